@@ -1,0 +1,195 @@
+#include "core/processor.h"
+
+namespace
+{
+    const juce::String productVersion { "1.0.6" };
+}
+
+VelloranAudioProcessor::VelloranAudioProcessor()
+    : juce::AudioProcessor (BusesProperties()
+                                .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      parameterTree (*this, nullptr, StateIds::parameters, createParameterLayout()),
+      presetManager (parameterTree),
+      abSlotA (StateIds::slotA),
+      abSlotB (StateIds::slotB)
+{
+    for (auto& sample : waveformRing)
+        sample.store (0.0f, std::memory_order_relaxed);
+
+    presetManager.loadFactoryPreset (0);
+    abSlotA = makeSlotSnapshot (parameterTree, StateIds::slotA);
+    abSlotB = makeSlotSnapshot (parameterTree, StateIds::slotB);
+}
+
+VelloranAudioProcessor::~VelloranAudioProcessor() = default;
+
+const juce::String VelloranAudioProcessor::getName() const { return "Brimvale"; }
+
+void VelloranAudioProcessor::prepareToPlay (double, int) {}
+
+void VelloranAudioProcessor::releaseResources() {}
+
+void VelloranAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    const auto inputs = getTotalNumInputChannels();
+    for (auto channel = inputs; channel < buffer.getNumChannels(); ++channel)
+    {
+        if (inputs > 0)
+            buffer.copyFrom (channel, 0, buffer, 0, 0, buffer.getNumSamples());
+        else
+            buffer.clear (channel, 0, buffer.getNumSamples());
+    }
+}
+
+void VelloranAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    processBlock (buffer, midi);
+}
+
+double VelloranAudioProcessor::getTailLengthSeconds() const { return 20.0; }
+bool VelloranAudioProcessor::acceptsMidi() const { return false; }
+bool VelloranAudioProcessor::producesMidi() const { return false; }
+bool VelloranAudioProcessor::isMidiEffect() const { return false; }
+
+juce::AudioProcessorEditor* VelloranAudioProcessor::createEditor()
+{
+    return new juce::GenericAudioProcessorEditor (*this);
+}
+
+bool VelloranAudioProcessor::hasEditor() const { return true; }
+
+int VelloranAudioProcessor::getNumPrograms() { return (int) getFactoryPresets().size(); }
+int VelloranAudioProcessor::getCurrentProgram() { return presetManager.getCurrentIndex(); }
+void VelloranAudioProcessor::setCurrentProgram (int index) { presetManager.loadFactoryPreset (index); }
+
+const juce::String VelloranAudioProcessor::getProgramName (int index)
+{
+    const auto& table = getFactoryPresets();
+    if ((size_t) (unsigned int) index < table.size())
+        return table[(size_t) index].name;
+
+    return {};
+}
+
+void VelloranAudioProcessor::changeProgramName (int, const juce::String&) {}
+
+void VelloranAudioProcessor::selectNextPreset() { presetManager.nextPreset(); }
+void VelloranAudioProcessor::selectPreviousPreset() { presetManager.previousPreset(); }
+void VelloranAudioProcessor::selectFactoryPreset (int index) { setCurrentProgram (index); }
+
+void VelloranAudioProcessor::captureActiveSlot()
+{
+    const juce::ScopedLock lock (slotLock);
+
+    if (activeSlotIsB)
+        abSlotB = makeSlotSnapshot (parameterTree, StateIds::slotB);
+    else
+        abSlotA = makeSlotSnapshot (parameterTree, StateIds::slotA);
+}
+
+void VelloranAudioProcessor::restoreFromSlot (const juce::ValueTree& slot)
+{
+    const juce::ScopedLock lock (slotLock);
+
+    if (! slot.isValid())
+        return;
+
+    const auto values = extractParameterTree (slot, StateIds::restore);
+    for (const auto& child : values)
+        setParameterValue (parameterTree, child[StateIds::id].toString(), (float) (double) child[StateIds::value]);
+}
+
+void VelloranAudioProcessor::toggleABSlot()
+{
+    const juce::ScopedLock lock (slotLock);
+
+    captureActiveSlot();
+    activeSlotIsB = ! activeSlotIsB;
+    restoreFromSlot (activeSlotIsB ? abSlotB : abSlotA);
+}
+
+void VelloranAudioProcessor::copySlotAToB()
+{
+    const juce::ScopedLock lock (slotLock);
+
+    if (! activeSlotIsB)
+        abSlotA = makeSlotSnapshot (parameterTree, StateIds::slotA);
+
+    abSlotB = extractParameterTree (abSlotA, StateIds::slotB);
+}
+
+void VelloranAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    const juce::ScopedLock lock (slotLock);
+
+    captureActiveSlot();
+
+    juce::ValueTree root (StateIds::root);
+    root.setProperty (StateIds::version, productVersion, nullptr);
+    root.setProperty (StateIds::activeSlot, activeSlotIsB ? "B" : "A", nullptr);
+    root.appendChild (parameterTree.copyState(), nullptr);
+
+    if (abSlotA.isValid())
+        root.appendChild (abSlotA.createCopy(), nullptr);
+    if (abSlotB.isValid())
+        root.appendChild (abSlotB.createCopy(), nullptr);
+
+    destData.reset();
+    if (auto xml = root.createXml())
+        copyXmlToBinary (*xml, destData);
+}
+
+void VelloranAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    const juce::ScopedLock lock (slotLock);
+
+    const auto xml = getXmlFromBinary (data, sizeInBytes);
+    if (xml == nullptr)
+        return;
+
+    const auto tree = juce::ValueTree::fromXml (*xml);
+    if (! tree.isValid())
+        return;
+
+    if (tree.hasType (StateIds::parameters))
+    {
+        parameterTree.replaceState (tree);
+        return;
+    }
+
+    if (! tree.hasType (StateIds::root))
+        return;
+
+    if (auto parameters = tree.getChildWithName (StateIds::parameters); parameters.isValid())
+        parameterTree.replaceState (parameters);
+
+    if (auto slot = tree.getChildWithName (StateIds::slotA); slot.isValid())
+        abSlotA = slot.createCopy();
+    if (auto slot = tree.getChildWithName (StateIds::slotB); slot.isValid())
+        abSlotB = slot.createCopy();
+
+    activeSlotIsB = tree[StateIds::activeSlot].toString() == "B";
+}
+
+bool VelloranAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto input = layouts.getMainInputChannelSet();
+    const auto output = layouts.getMainOutputChannelSet();
+    const auto isMonoOrStereo = [] (const juce::AudioChannelSet& set)
+    {
+        return set == juce::AudioChannelSet::mono() || set == juce::AudioChannelSet::stereo();
+    };
+
+    if (! isMonoOrStereo (input) || ! isMonoOrStereo (output))
+        return false;
+
+    return output.size() >= input.size();
+}
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new VelloranAudioProcessor();
+}

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include "core/parameters.h"
+#include "core/presets.h"
+#include "core/state.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+
+class VelloranAudioProcessor : public juce::AudioProcessor
+{
+public:
+    VelloranAudioProcessor();
+    ~VelloranAudioProcessor() override;
+
+    const juce::String getName() const override;
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    bool isMidiEffect() const override;
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int index, const juce::String& newName) override;
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    void selectNextPreset();
+    void selectPreviousPreset();
+    void selectFactoryPreset (int index);
+
+    void captureActiveSlot();
+    void restoreFromSlot (const juce::ValueTree& slot);
+    void toggleABSlot();
+    void copySlotAToB();
+
+    static constexpr int waveformRingSize = 4096;
+
+    juce::AudioProcessorValueTreeState parameterTree;
+    PresetManager presetManager;
+
+    juce::AudioBuffer<float> dryBuffer;
+    juce::AudioBuffer<float> wetBuffer;
+
+    juce::ValueTree abSlotA;
+    juce::ValueTree abSlotB;
+    bool activeSlotIsB = false;
+
+    std::atomic<float> wetPeak { 0.0f };
+    std::atomic<float> quarrowAmount { 0.72f };
+    std::atomic<float> collapseAmount { 0.37f };
+    std::atomic<float> eraseAmount { 0.46f };
+
+    // One writer (the audio thread), read by the editor for display only: relaxed atomics keep
+    // the sharing well defined without making either side wait.
+    std::array<std::atomic<float>, waveformRingSize> waveformRing {};
+    std::atomic<std::uint32_t> waveformWritePos { 0 };
+
+private:
+    // Hosts may save or restore state on their own thread while the editor switches slots on
+    // the message thread; one lock keeps the slot trees and the active flag consistent.
+    juce::CriticalSection slotLock;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VelloranAudioProcessor)
+};

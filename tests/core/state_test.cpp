@@ -1,0 +1,219 @@
+#include "core/processor.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    juce::MemoryBlock saveState (VelloranAudioProcessor& processor)
+    {
+        juce::MemoryBlock block;
+        processor.getStateInformation (block);
+        return block;
+    }
+
+    juce::MemoryBlock blockFromXml (const juce::String& xmlText)
+    {
+        juce::MemoryBlock block;
+        if (auto xml = juce::parseXML (xmlText))
+            juce::AudioProcessor::copyXmlToBinary (*xml, block);
+        return block;
+    }
+
+    std::vector<float> allValues (VelloranAudioProcessor& processor)
+    {
+        std::vector<float> values;
+        for (auto* parameter : processor.getParameters())
+            values.push_back (parameter->getValue());
+        return values;
+    }
+
+    class StateTest : public ::testing::Test
+    {
+    protected:
+        VelloranAudioProcessor processor;
+        juce::AudioProcessorValueTreeState& tree = processor.parameterTree;
+    };
+} // namespace
+
+TEST_F (StateTest, FirstSavedStateHoldsParametersBothSlotsAndTheActiveSlot)
+{
+    const auto block = saveState (processor);
+    const auto* bytes = static_cast<const juce::uint8*> (block.getData());
+
+    ASSERT_GT (block.getSize(), 9u);
+    EXPECT_EQ (juce::ByteOrder::littleEndianInt (bytes), 0x21324356u);
+    EXPECT_EQ ((size_t) juce::ByteOrder::littleEndianInt (bytes + 4), block.getSize() - 9);
+    EXPECT_EQ (bytes[block.getSize() - 1], 0);
+
+    const auto text = juce::String::fromUTF8 ((const char*) bytes + 8, (int) block.getSize() - 9);
+    EXPECT_FALSE (text.containsChar ('\n'));
+    EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <VelloranState version=\"1.0.6\" activeABSlot=\"A\">"));
+
+    auto xml = juce::parseXML (text);
+    ASSERT_NE (xml, nullptr);
+    ASSERT_EQ (xml->getNumChildElements(), 3);
+    EXPECT_EQ (xml->getChildElement (0)->getTagName(), "PARAMETERS");
+    EXPECT_EQ (xml->getChildElement (0)->getNumChildElements(), 19);
+    EXPECT_EQ (xml->getChildElement (1)->getTagName(), "ABSlotA");
+    EXPECT_EQ (xml->getChildElement (1)->getNumChildElements(), 16);
+    EXPECT_EQ (xml->getChildElement (2)->getTagName(), "ABSlotB");
+    EXPECT_EQ (xml->getChildElement (2)->getNumChildElements(), 16);
+
+    EXPECT_EQ (saveState (processor), block);
+}
+
+TEST_F (StateTest, RestoringASavedStateBringsBackParametersSlotsAndActiveSlot)
+{
+    setParameterValue (tree, "memory", 1234.0f);
+    setParameterValue (tree, "theme", 1.0f);
+    processor.toggleABSlot();
+    setParameterValue (tree, "mix", 77.0f);
+    const auto saved = saveState (processor);
+    const auto savedValues = allValues (processor);
+    const auto savedSlotA = processor.abSlotA.createCopy();
+
+    processor.toggleABSlot();
+    processor.setCurrentProgram (6);
+    setParameterValue (tree, "theme", 0.0f);
+
+    processor.setStateInformation (saved.getData(), (int) saved.getSize());
+    EXPECT_EQ (allValues (processor), savedValues);
+    EXPECT_TRUE (processor.activeSlotIsB);
+    EXPECT_TRUE (processor.abSlotA.isEquivalentTo (savedSlotA));
+    EXPECT_EQ (processor.getCurrentProgram(), 6);
+}
+
+TEST_F (StateTest, RefusedBlocksChangeNothing)
+{
+    processor.toggleABSlot();
+    setParameterValue (tree, "memory", 900.0f);
+    const auto before = saveState (processor);
+    const auto valuesBefore = allValues (processor);
+
+    auto withLength = [&] (juce::uint32 length)
+    {
+        auto block = before;
+        *reinterpret_cast<juce::uint32*> (static_cast<char*> (block.getData()) + 4) = juce::ByteOrder::swapIfBigEndian (length);
+        return block;
+    };
+    auto wrongMagic = before;
+    static_cast<char*> (wrongMagic.getData())[0] ^= 1;
+    auto cutShort = withLength ((juce::uint32) before.getSize() + 100);
+    cutShort.setSize (before.getSize() / 2);
+    juce::MemoryBlock notXml;
+    notXml.append ("\x56\x43\x32\x21\x05\x00\x00\x00hello\0", 14);
+
+    const std::pair<const char*, juce::MemoryBlock> cases[] = {
+        { "eight bytes", juce::MemoryBlock (before.getData(), 8) },
+        { "wrong magic", wrongMagic },
+        { "zero length", withLength (0) },
+        { "top bit length", withLength (0x80000010u) },
+        { "cut short", cutShort },
+        { "not xml", notXml },
+        { "preset document", blockFromXml ("<VelloranPreset presetName=\"x\"><Parameters><Parameter id=\"memory\" value=\"60\"/></Parameters></VelloranPreset>") },
+    };
+
+    for (const auto& [name, block] : cases)
+    {
+        SCOPED_TRACE (name);
+        processor.setStateInformation (block.getData(), (int) block.getSize());
+        EXPECT_EQ (allValues (processor), valuesBefore);
+        EXPECT_TRUE (processor.activeSlotIsB);
+    }
+    EXPECT_EQ (saveState (processor), before);
+}
+
+TEST_F (StateTest, PartialDocumentsChangeOnlyWhatTheyHold)
+{
+    const auto valuesBefore = allValues (processor);
+    const auto slotA = processor.abSlotA.createCopy();
+
+    const std::pair<const char*, bool> activeTexts[] = {
+        { "activeABSlot=\"B\"", true }, { "activeABSlot=\"b\"", false }, { "activeABSlot=\"\"", false }, { "", false },
+    };
+    for (const auto& [attribute, expectB] : activeTexts)
+    {
+        SCOPED_TRACE (attribute);
+        processor.activeSlotIsB = ! expectB;
+        const auto block = blockFromXml (juce::String ("<VelloranState ") + attribute + "/>");
+        processor.setStateInformation (block.getData(), (int) block.getSize());
+        EXPECT_EQ (processor.activeSlotIsB, expectB);
+        EXPECT_EQ (allValues (processor), valuesBefore);
+        EXPECT_TRUE (processor.abSlotA.isEquivalentTo (slotA));
+    }
+
+    // A bare parameter-tree state changes the parameters only; a length shorter than the block
+    // ignores the trailing bytes.
+    processor.activeSlotIsB = true;
+    auto block = blockFromXml ("<PARAMETERS><PARAM id=\"memory\" value=\"1500\"/></PARAMETERS>");
+    block.append ("trailing", 8);
+    processor.setStateInformation (block.getData(), (int) block.getSize());
+    EXPECT_NEAR (getParameterValue (tree, "memory"), 1500.0f, 1.0e-3f);
+    EXPECT_TRUE (processor.activeSlotIsB);
+    EXPECT_TRUE (processor.abSlotA.isEquivalentTo (slotA));
+}
+
+TEST_F (StateTest, SwitchingSlotsRestoresTheCapturedValuesAndLeavesSessionSettings)
+{
+    setParameterValue (tree, "memory", 700.0f);
+    setParameterValue (tree, "mode", 5.0f);
+    const auto slotAValues = allValues (processor);
+
+    processor.toggleABSlot(); // to B: B still holds preset 0
+    EXPECT_TRUE (processor.activeSlotIsB);
+    EXPECT_NEAR (getParameterValue (tree, "memory"), 260.0f, 1.0e-3f);
+
+    setParameterValue (tree, "memory", 3000.0f);
+    setParameterValue (tree, "ui_size", 150.0f);
+    setParameterValue (tree, "bypass", 1.0f);
+    processor.toggleABSlot(); // back to A
+    EXPECT_FALSE (processor.activeSlotIsB);
+    EXPECT_NEAR (getParameterValue (tree, "memory"), 700.0f, 1.0e-3f);
+    EXPECT_EQ (getParameterValue (tree, "mode"), 5.0f);
+    EXPECT_EQ (getParameterValue (tree, "ui_size"), 150.0f);
+    EXPECT_EQ (getParameterValue (tree, "bypass"), 1.0f);
+
+    setParameterValue (tree, "ui_size", 100.0f);
+    setParameterValue (tree, "bypass", 0.0f);
+    EXPECT_EQ (allValues (processor), slotAValues);
+}
+
+TEST_F (StateTest, CopySlotAToBKeepsTheSoundAndTheActiveSlot)
+{
+    setParameterValue (tree, "memory", 999.0f);
+    processor.copySlotAToB();
+    EXPECT_FALSE (processor.activeSlotIsB);
+    EXPECT_EQ (processor.abSlotB.getType().toString(), "ABSlotB");
+    ASSERT_EQ (processor.abSlotB.getNumChildren(), 16);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_TRUE (processor.abSlotB.getChild (i).isEquivalentTo (processor.abSlotA.getChild (i)));
+    EXPECT_NEAR ((double) processor.abSlotB.getChild (2)["value"], 999.0, 1.0e-3);
+
+    // With B active, B takes A's values while the parameters keep B's.
+    processor.toggleABSlot();
+    setParameterValue (tree, "memory", 2000.0f);
+    processor.copySlotAToB();
+    EXPECT_NEAR (getParameterValue (tree, "memory"), 2000.0f, 1.0e-3f);
+    EXPECT_NEAR ((double) processor.abSlotB.getChild (2)["value"], 999.0, 1.0e-3);
+}
+
+TEST (ExtractParameterTreeTest, ReadsParameterStatesFullStatesAndSlots)
+{
+    const auto parameters = juce::ValueTree::fromXml (
+        "<PARAMETERS><PARAM id=\"mix\" value=\"3\"/><PARAM id=\"memory\" value=\"1\"/><PARAM id=\"MEMORY\" value=\"2\"/>"
+        "<PARAM id=\"theme\" value=\"1\"/></PARAMETERS>");
+    const auto fromParameters = extractParameterTree (parameters, "X");
+    ASSERT_EQ (fromParameters.getNumChildren(), 2);
+    EXPECT_EQ (fromParameters.getChild (0)["id"].toString(), "memory"); // stored-ID order, case-sensitive
+    EXPECT_EQ (fromParameters.getChild (1)["id"].toString(), "mix");
+    EXPECT_TRUE (fromParameters.getChild (0).hasType ("PARAM"));
+
+    juce::ValueTree full ("VelloranState");
+    full.appendChild (parameters.createCopy(), nullptr);
+    EXPECT_TRUE (extractParameterTree (full, "X").isEquivalentTo (fromParameters));
+
+    const auto slot = juce::ValueTree::fromXml ("<ABSlotA><Parameter id=\"a\"/><Other/><Parameter id=\"b\"/></ABSlotA>");
+    const auto fromSlot = extractParameterTree (slot, "ABSlotB");
+    EXPECT_EQ (fromSlot.getNumChildren(), 2);
+    EXPECT_EQ (extractParameterTree (juce::ValueTree(), "X").getNumChildren(), 0);
+}
