@@ -1,0 +1,110 @@
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+// Shared arithmetic of the engine blocks. Everything is single precision, and every function is
+// a plain function of its arguments: no allocation, no lock, safe on the audio thread.
+namespace engine
+{
+    constexpr float twoPi = 6.2831855f;
+    constexpr float pi = 3.1415927f;
+    constexpr float halfPi = 1.5707964f;
+
+    inline float clamp01 (float x) noexcept
+    {
+        if (x < 0.0f)
+            return 0.0f;
+        return x < 1.0f ? x : 1.0f;
+    }
+
+    inline float finiteOrZero (float x) noexcept
+    {
+        return std::isfinite (x) ? x : 0.0f;
+    }
+
+    // Never below 10 Hz, never above 0.45 of the sample rate (formed in double precision).
+    inline float clampCutoff (float cutoffHz, double sampleRate) noexcept
+    {
+        if (cutoffHz < 10.0f)
+            return 10.0f;
+        const auto ceiling = (float) (0.45 * sampleRate);
+        return cutoffHz < ceiling ? cutoffHz : ceiling;
+    }
+
+    inline float onePoleCoefficient (float cutoffHz, float sampleRate) noexcept
+    {
+        return std::exp (cutoffHz * -twoPi / sampleRate);
+    }
+
+    // Circular linear interpolation. The engine passes finite positions within -n..2n; anything
+    // else still reads inside the buffer and returns at once.
+    inline float readLinear (const float* buffer, int n, float position) noexcept
+    {
+        if (buffer == nullptr || n <= 1)
+            return 0.0f;
+        if (! std::isfinite (position))
+            return 0.0f;
+
+        const auto size = (float) n;
+        if (position < -size || position >= 2.0f * size)
+            position = std::fmod (position, size);
+
+        while (position < 0.0f)
+            position += size;
+        while (position >= size)
+            position -= size;
+
+        auto i = (int) position;
+        if (i >= n) // rounding of a position just below n
+            i = n - 1;
+        const auto frac = position - (float) i;
+        const auto a = buffer[i];
+        const auto b = buffer[(i + 1) % n];
+        return a + (b - a) * frac;
+    }
+
+    inline float readLinear (const std::vector<float>& buffer, float position) noexcept
+    {
+        return readLinear (buffer.data(), (int) buffer.size(), position);
+    }
+
+    // Per-channel linear congruential generator: every draw steps the state, then maps it.
+    inline std::uint32_t nextRandomState (std::uint32_t state) noexcept
+    {
+        return state * 1664525u + 1013904223u;
+    }
+
+    inline float randomBipolar (std::uint32_t& state) noexcept
+    {
+        state = nextRandomState (state);
+        return (float) (state >> 8) / 8388607.5f - 1.0f;
+    }
+
+    inline float randomUnit16 (std::uint32_t& state) noexcept
+    {
+        state = nextRandomState (state);
+        return (float) (state & 0xFFFFu) / 65535.0f;
+    }
+
+    inline std::uint32_t seedFor (int channel, std::uint32_t mul, std::uint32_t add) noexcept
+    {
+        return mul * (std::uint32_t) channel + add;
+    }
+
+    // Seeds of the blocks that draw random values: channel i starts at mul * i + add.
+    namespace seeds
+    {
+        constexpr std::uint32_t driftMul = 7919u, driftAdd = 30097u;
+        constexpr std::uint32_t scatterMul = 3571u, scatterAdd = 2356u;
+        constexpr std::uint32_t degraderMul = 12289u, degraderAdd = 10257u;
+        constexpr std::uint32_t dropoutMul = 48611u, dropoutAdd = 31989u;
+        constexpr std::uint32_t pitchMul = 0x85EBCA6Bu, pitchAdd = 0x9E3779B9u;
+    } // namespace seeds
+
+    inline bool isValidChannel (int channel, std::size_t count) noexcept
+    {
+        return channel >= 0 && (std::size_t) channel < count;
+    }
+} // namespace engine

@@ -1,0 +1,91 @@
+#include "engine/primitives.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <gtest/gtest.h>
+
+using namespace engine;
+
+TEST (PrimitivesTest, ReadLinearWrapsAroundTheLine)
+{
+    const std::vector<float> line { 0.5f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f };
+
+    struct Case
+    {
+        float position;
+        float expected;
+    };
+    const Case cases[] = {
+        { -0.25f, 7.0f + (0.5f - 7.0f) * 0.75f },
+        { 8.0f, 0.5f },
+        { 17.5f, 1.5f },
+        { 3.0f, 3.0f },
+        { 7.5f, 3.75f },
+        { -8.0f, 0.5f },
+    };
+    for (const auto& c : cases)
+        EXPECT_FLOAT_EQ (readLinear (line, c.position), c.expected) << c.position;
+
+    EXPECT_EQ (readLinear (std::vector<float> {}, 3.0f), 0.0f);
+    EXPECT_EQ (readLinear (std::vector<float> { 9.0f }, 0.0f), 0.0f);
+
+    // Positions the engine never passes still stay inside the line.
+    for (const auto position : { 1.0e9f, -1.0e9f, std::numeric_limits<float>::quiet_NaN(),
+             std::numeric_limits<float>::infinity(), std::nextafter (8.0f, 0.0f) })
+        EXPECT_TRUE (std::isfinite (readLinear (line, position))) << position;
+}
+
+TEST (PrimitivesTest, RandomGeneratorSpansItsRangesExactly)
+{
+    EXPECT_EQ (nextRandomState (0), 1013904223u);
+
+    std::uint32_t s = 0;
+    for (int i = 0; i < 2; ++i)
+        s = nextRandomState (s);
+    EXPECT_EQ (s, 0u * 389569705u + 1196435762u);
+
+    // A draw steps first: pick states whose successor hits the ends.
+    const auto predecessorOf = [] (std::uint32_t target)
+    {
+        // inverse of 1664525 modulo 2^32
+        constexpr std::uint32_t inverse = 4276115653u;
+        return (target - 1013904223u) * inverse;
+    };
+    std::uint32_t low = predecessorOf (255u);
+    EXPECT_EQ (randomBipolar (low), -1.0f);
+    std::uint32_t high = predecessorOf (0xFFFFFFFFu);
+    EXPECT_EQ (randomBipolar (high), 1.0f);
+    std::uint32_t unit = predecessorOf (0x1234FFFFu);
+    EXPECT_EQ (randomUnit16 (unit), 1.0f);
+    EXPECT_EQ (unit, 0x1234FFFFu);
+
+    EXPECT_EQ (seedFor (1, seeds::driftMul, seeds::driftAdd), 7919u + 30097u);
+}
+
+TEST (PrimitivesTest, GuardsAndFilterCoefficients)
+{
+    EXPECT_EQ (clamp01 (-0.5f), 0.0f);
+    EXPECT_EQ (clamp01 (1.5f), 1.0f);
+    EXPECT_EQ (clamp01 (0.25f), 0.25f);
+    EXPECT_EQ (finiteOrZero (std::numeric_limits<float>::quiet_NaN()), 0.0f);
+    EXPECT_EQ (finiteOrZero (-std::numeric_limits<float>::infinity()), 0.0f);
+    EXPECT_EQ (finiteOrZero (-2.0f), -2.0f);
+    EXPECT_EQ (clampCutoff (3.0f, 44100.0), 10.0f);
+    EXPECT_EQ (clampCutoff (30000.0f, 44100.0), (float) (0.45 * 44100.0));
+    EXPECT_EQ (clampCutoff (1000.0f, 8000.0), 1000.0f);
+    EXPECT_FLOAT_EQ (onePoleCoefficient (1000.0f, 48000.0f), std::exp (-twoPi * 1000.0f / 48000.0f));
+}
+
+TEST (PrimitivesTest, LinearSmootherRampsInWholeStepsAndKeepsARunningRamp)
+{
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> smoother;
+    smoother.reset (44100.0, 0.02);
+    smoother.setCurrentAndTargetValue (0.0f);
+    smoother.setTargetValue (1.0f);
+
+    for (int i = 0; i < 441; ++i)
+        smoother.getNextValue();
+    smoother.setTargetValue (1.0f);
+    for (int i = 441; i < 881; ++i)
+        EXPECT_LT (smoother.getNextValue(), 1.0f);
+    EXPECT_EQ (smoother.getNextValue(), 1.0f);
+}
