@@ -63,7 +63,17 @@ bool VelloranAudioProcessor::hasEditor() const { return true; }
 
 int VelloranAudioProcessor::getNumPrograms() { return (int) getFactoryPresets().size(); }
 int VelloranAudioProcessor::getCurrentProgram() { return presetManager.getCurrentIndex(); }
-void VelloranAudioProcessor::setCurrentProgram (int index) { presetManager.loadFactoryPreset (index); }
+void VelloranAudioProcessor::setCurrentProgram (int index)
+{
+    presetManager.loadFactoryPreset (index);
+    notifyHostOfProgramChange();
+}
+
+void VelloranAudioProcessor::notifyHostOfProgramChange()
+{
+    // A program change moves many parameters at once; hosts re-read them all when told.
+    updateHostDisplay (ChangeDetails().withProgramChanged (true));
+}
 
 const juce::String VelloranAudioProcessor::getProgramName (int index)
 {
@@ -76,8 +86,17 @@ const juce::String VelloranAudioProcessor::getProgramName (int index)
 
 void VelloranAudioProcessor::changeProgramName (int, const juce::String&) {}
 
-void VelloranAudioProcessor::selectNextPreset() { presetManager.nextPreset(); }
-void VelloranAudioProcessor::selectPreviousPreset() { presetManager.previousPreset(); }
+void VelloranAudioProcessor::selectNextPreset()
+{
+    presetManager.nextPreset();
+    notifyHostOfProgramChange();
+}
+
+void VelloranAudioProcessor::selectPreviousPreset()
+{
+    presetManager.previousPreset();
+    notifyHostOfProgramChange();
+}
 void VelloranAudioProcessor::selectFactoryPreset (int index) { setCurrentProgram (index); }
 
 void VelloranAudioProcessor::captureActiveSlot()

@@ -68,6 +68,8 @@ public:
     std::atomic<std::uint32_t> waveformWritePos { 0 };
 
 private:
+    void notifyHostOfProgramChange();
+
     // Hosts may save or restore state on their own thread while the editor switches slots on
     // the message thread; one lock keeps the slot trees and the active flag consistent.
     juce::CriticalSection slotLock;

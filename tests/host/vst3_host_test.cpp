@@ -1,0 +1,247 @@
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+#include <gtest/gtest.h>
+
+namespace
+{
+    juce::File bundle()
+    {
+        // The module sits in <bundle>/Contents/<architecture>/.
+        return juce::File (BRIMVALE_VST3_BINARY_DIR).getParentDirectory().getParentDirectory();
+    }
+
+    class Vst3HostTest : public ::testing::Test
+    {
+    protected:
+        static void SetUpTestSuite()
+        {
+            format = std::make_unique<juce::VST3PluginFormat>();
+            juce::OwnedArray<juce::PluginDescription> found;
+            format->findAllTypesForFile (found, bundle().getFullPathName());
+            ASSERT_EQ (found.size(), 1) << bundle().getFullPathName();
+            description = *found[0];
+        }
+
+        static void TearDownTestSuite() { format.reset(); }
+
+        void SetUp() override
+        {
+            juce::String error;
+            instance = format->createInstanceFromDescription (description, 48000.0, 512, error);
+            ASSERT_NE (instance, nullptr) << error;
+        }
+
+        juce::AudioProcessorParameter* parameter (int index) { return instance->getParameters()[index]; }
+
+        // The plug-in's own document, read out of the component state the host stores.
+        std::unique_ptr<juce::XmlElement> pluginState()
+        {
+            juce::MemoryBlock saved;
+            instance->getStateInformation (saved);
+            auto hostXml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+            if (hostXml == nullptr || hostXml->getChildByName ("IComponent") == nullptr)
+                return {};
+
+            juce::MemoryBlock component;
+            component.fromBase64Encoding (hostXml->getChildByName ("IComponent")->getAllSubText());
+            const std::string_view bytes (static_cast<const char*> (component.getData()), component.getSize());
+            const auto start = bytes.find ("<VelloranState");
+            const auto end = bytes.find ("</VelloranState>");
+            if (start == std::string_view::npos || end == std::string_view::npos)
+                return {};
+
+            return juce::parseXML (juce::String (std::string (bytes.substr (start, end + 16 - start))));
+        }
+
+        // The host side learns of the plug-in's own parameter changes through queued messages.
+        static void settle() { juce::MessageManager::getInstance()->runDispatchLoopUntil (20); }
+
+        static inline std::unique_ptr<juce::VST3PluginFormat> format;
+        static inline juce::PluginDescription description;
+        std::unique_ptr<juce::AudioPluginInstance> instance;
+    };
+} // namespace
+
+TEST_F (Vst3HostTest, IdentityBusesAndCapabilities)
+{
+    EXPECT_EQ (description.name, "Brimvale");
+    EXPECT_EQ (description.manufacturerName, "Ostrandia");
+    EXPECT_EQ (description.version, "1.0.6");
+    EXPECT_FALSE (description.isInstrument);
+
+    EXPECT_FALSE (instance->acceptsMidi());
+    EXPECT_FALSE (instance->producesMidi());
+    EXPECT_TRUE (instance->hasEditor());
+    EXPECT_DOUBLE_EQ (instance->getTailLengthSeconds(), 20.0);
+
+    ASSERT_EQ (instance->getBusCount (true), 1);
+    ASSERT_EQ (instance->getBusCount (false), 1);
+    EXPECT_EQ (instance->getBus (true, 0)->getName(), "Input");
+    EXPECT_EQ (instance->getBus (false, 0)->getName(), "Output");
+    EXPECT_EQ (instance->getBus (true, 0)->getDefaultLayout(), juce::AudioChannelSet::stereo());
+
+    using Set = juce::AudioChannelSet;
+    const std::tuple<Set, Set, bool> layouts[] = {
+        { Set::mono(), Set::mono(), true },
+        { Set::mono(), Set::stereo(), true },
+        { Set::stereo(), Set::stereo(), true },
+        { Set::stereo(), Set::mono(), false },
+    };
+    for (const auto& [in, out, accepted] : layouts)
+    {
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add (in);
+        layout.outputBuses.add (out);
+        EXPECT_EQ (instance->checkBusesLayoutSupported (layout), accepted)
+            << in.getDescription() << " -> " << out.getDescription();
+    }
+}
+
+TEST_F (Vst3HostTest, ParametersInOrderWithTextsAndStableIds)
+{
+    struct Expected
+    {
+        const char* id;
+        const char* name;
+        const char* label;
+        const char* defaultText;
+        const char* lowText;
+        const char* highText;
+    };
+    const Expected expected[] = {
+        { "input_gain", "Input Gain", "dB", "0.0 dB", "-24.0 dB", "24.0 dB" },
+        { "output_gain", "Output Gain", "dB", "0.0 dB", "-24.0 dB", "24.0 dB" },
+        { "memory", "Memory", "ms", "550 ms", "50 ms", "4000 ms" },
+        { "confession", "Confession", "%", "42.0 %", "0.0 %", "100.0 %" },
+        { "burden", "Burden", "%", "63.0 %", "0.0 %", "100.0 %" },
+        { "quarrow", "Quarrow", "%", "72.0 %", "0.0 %", "100.0 %" },
+        { "shame", "Shame", "Hz", "5.2 kHz", "800 Hz", "12.0 kHz" },
+        { "spiral", "Spiral", "%", "38.0 %", "0.0 %", "100.0 %" },
+        { "erase", "Erase", "%", "46.0 %", "0.0 %", "100.0 %" },
+        { "punishment", "Punishment", "%", "58.0 %", "0.0 %", "100.0 %" },
+        { "decay", "Decay", "s", "6.2 s", "0.2 s", "20.0 s" },
+        { "collapse", "Collapse", "%", "37.0 %", "0.0 %", "100.0 %" },
+        { "mix", "Mix", "%", "54.0 %", "0.0 %", "100.0 %" },
+        { "mode", "Mode", "", "Aftermath", "Confession", "Absolution" },
+        { "oversample", "Oversample", "", "2x", "Off", "4x" },
+        { "sync", "Sync", "", "Off", "Off", "On" },
+        { "bypass", "Bypass", "", "Off", "Off", "On" },
+        { "theme", "Theme", "", "Dark", "Dark", "Light" },
+        { "ui_size", "UI Size", "%", "100 %", "75 %", "150 %" },
+    };
+
+    const auto& parameters = instance->getParameters();
+    ASSERT_EQ (parameters.size(), 21);
+
+    for (int i = 0; i < 19; ++i)
+    {
+        const auto& e = expected[i];
+        auto* p = parameters[i];
+        SCOPED_TRACE (e.id);
+        auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (p);
+        ASSERT_NE (hosted, nullptr);
+        EXPECT_EQ (hosted->getParameterID(), juce::String (juce::String (e.id).hashCode() & 0x7fffffff));
+        EXPECT_EQ (p->getName (100), e.name);
+        EXPECT_EQ (p->getLabel(), e.label);
+        EXPECT_EQ (p->getText (p->getDefaultValue(), 100), e.defaultText);
+        EXPECT_EQ (p->getText (0.0f, 100), e.lowText);
+        EXPECT_EQ (p->getText (1.0f, 100), e.highText);
+        EXPECT_TRUE (p->isAutomatable());
+    }
+
+    EXPECT_EQ (parameters[19]->getName (100), "Bypass");
+    EXPECT_EQ (parameters[20]->getName (100), "Program");
+}
+
+TEST_F (Vst3HostTest, ProgramsAreTheFactoryPresets)
+{
+    const char* names[] = { "Ghost Behind Each Note", "Aftermath Cathedral", "Velvet Tremor", "Backwards Prayer",
+        "Tape Grief", "The Weight of One Note", "Absolution Glow", "Memory Furnace", "Last Sunrise" };
+    const double memories[] = { 260, 680, 280, 400, 340, 520, 450, 310, 760 };
+    const double modes[] = { 3, 2, 5, 0, 1, 4, 5, 2, 5 };
+    const double shames[] = { 6000, 7200, 9600, 8800, 4200, 3400, 11000, 4800, 9800 };
+
+    ASSERT_EQ (instance->getNumPrograms(), 9);
+    for (int i = 0; i < 9; ++i)
+    {
+        SCOPED_TRACE (names[i]);
+        EXPECT_EQ (instance->getProgramName (i), names[i]);
+        instance->setCurrentProgram (i);
+        settle();
+        EXPECT_EQ (instance->getCurrentProgram(), i);
+        const auto state = pluginState();
+        ASSERT_NE (state, nullptr);
+        const auto* parameters = state->getChildByName ("PARAMETERS");
+        ASSERT_NE (parameters, nullptr);
+        const auto plain = [&] (const char* id)
+        {
+            auto* element = parameters->getChildByAttribute ("id", id);
+            return element != nullptr ? element->getDoubleAttribute ("value") : -1.0;
+        };
+        EXPECT_NEAR (plain ("memory"), memories[i], 1.0e-3);
+        EXPECT_NEAR (plain ("mode"), modes[i], 1.0e-6);
+        EXPECT_NEAR (plain ("shame"), shames[i], 1.0e-2);
+    }
+}
+
+TEST_F (Vst3HostTest, StateRoundTripsAndCorruptedStateChangesNothing)
+{
+    // What the plug-in holds, as its own document says: all parameters, both slots, the active slot.
+    const auto pluginView = [this]
+    {
+        auto state = pluginState();
+        if (state == nullptr)
+            return juce::String();
+        state->removeAttribute ("version");
+        return state->toString (juce::XmlElement::TextFormat().singleLine());
+    };
+
+    instance->setCurrentProgram (3);
+    parameter (0)->setValueNotifyingHost (0.75f);
+    parameter (17)->setValueNotifyingHost (1.0f);
+    settle();
+    juce::MemoryBlock saved;
+    instance->getStateInformation (saved);
+    const auto savedView = pluginView();
+    ASSERT_TRUE (savedView.contains ("<PARAM id=\"input_gain\" value=\"12.0\"/>")) << savedView;
+
+    instance->setCurrentProgram (7);
+    parameter (0)->setValueNotifyingHost (0.1f);
+    settle();
+    ASSERT_NE (pluginView(), savedView);
+
+    instance->setStateInformation (saved.getData(), (int) saved.getSize());
+    settle();
+    EXPECT_EQ (pluginView(), savedView);
+
+    // Damage the plug-in's own document inside the component state, leaving the wrapper's framing
+    // (and the host's XML around it) intact.
+    auto hostXml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+    ASSERT_NE (hostXml, nullptr);
+    auto* component = hostXml->getChildByName ("IComponent");
+    ASSERT_NE (component, nullptr);
+    juce::MemoryBlock componentState;
+    ASSERT_TRUE (componentState.fromBase64Encoding (component->getAllSubText()));
+    const std::string_view bytes (static_cast<const char*> (componentState.getData()), componentState.getSize());
+    const auto at = bytes.find ("<VelloranState");
+    ASSERT_NE (at, std::string_view::npos);
+    static_cast<char*> (componentState.getData())[at + 1] = 'X';
+    component->deleteAllTextElements();
+    component->addTextElement (componentState.toBase64Encoding());
+    juce::MemoryBlock damaged;
+    juce::AudioProcessor::copyXmlToBinary (*hostXml, damaged);
+
+    instance->setCurrentProgram (5);
+    settle();
+    const auto before = pluginView();
+    instance->setStateInformation (damaged.getData(), (int) damaged.getSize());
+    settle();
+    EXPECT_EQ (pluginView(), before);
+}
+
+int main (int argc, char** argv)
+{
+    ::testing::InitGoogleTest (&argc, argv);
+    juce::ScopedJuceInitialiser_GUI juceInitialiser;
+    return RUN_ALL_TESTS();
+}
