@@ -1,0 +1,68 @@
+#include "engine/degrader.h"
+
+#include "engine/primitives.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace engine
+{
+    void Degrader::prepare (int numChannels)
+    {
+        const auto n = (std::size_t) std::max (0, numChannels);
+        held.assign (n, 0.0f);
+        smooth.assign (n, 0.0f);
+        count.assign (n, 0);
+        rng.resize (n);
+
+        for (std::size_t i = 0; i < n; ++i)
+            rng[i] = seedFor ((int) i, seeds::degraderMul, seeds::degraderAdd);
+    }
+
+    float Degrader::process (int channel, float x, float erosion, float instability) noexcept
+    {
+        if (! isValidChannel (channel, rng.size()))
+            return finiteOrZero (x);
+
+        const auto ch = (std::size_t) channel;
+        const auto m = clamp01 (erosion);
+        const auto inst = clamp01 (instability);
+        auto y = finiteOrZero (x);
+
+        // A captured value covers its own sample and the next count samples, pulled towards the
+        // live input less as erosion falls.
+        if (count[ch] > 0)
+        {
+            count[ch] = count[ch] - 1;
+            y = y + (held[ch] - y) * m;
+        }
+        else
+        {
+            held[ch] = y;
+            count[ch] = 1 + (int) (22.0f * (m * m));
+        }
+
+        // From 20 bits of resolution at no erosion down to about 6.5 bits at full erosion.
+        const auto levels = std::pow (2.0f, 20.0f - 13.5f * m);
+        auto q = std::round (y * levels) / levels;
+        if (! std::isfinite (q)) // a huge sample overflowed the scaling; it needs no quantising
+            q = y;
+
+        // The coefficient falls linearly from 0.48 to 0.08; the span is the single-precision
+        // difference of the two, not a rounded 0.4.
+        constexpr float smoothingSpan = 0.48f - 0.08f;
+        smooth[ch] = finiteOrZero (smooth[ch] + (q - smooth[ch]) * (0.48f - smoothingSpan * m));
+
+        auto z = q + (smooth[ch] - q) * m;
+
+        // Both draws happen on every sample so the random sequences never depend on the settings.
+        const auto u = randomUnit16 (rng[ch]);
+        if (m * m * m * (inst * 0.0009f + 0.00012f) > u)
+            z = z * (0.85f - 0.8f * m);
+
+        const auto r = randomBipolar (rng[ch]);
+        z = r * m * m * 0.0025f + z;
+
+        return finiteOrZero (z);
+    }
+} // namespace engine
