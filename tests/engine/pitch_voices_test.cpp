@@ -110,9 +110,14 @@ namespace
             rate = sampleRate;
             const auto length = (int) std::ceil (4.5 * rate) + 8;
             lines.assign ((std::size_t) channels, std::vector<float> ((std::size_t) length, 0.0f));
-            states.assign ((std::size_t) channels, {});
+            states.resize ((std::size_t) channels);
             for (int i = 0; i < channels; ++i)
-                states[(std::size_t) i].rng = 2246822507u * (std::uint32_t) i + 2654435769u;
+            {
+                auto& st = states[(std::size_t) i];
+                st.writePos = 0;
+                std::fill (std::begin (st.phase), std::end (st.phase), 0.0f);
+                st.rng = 2246822507u * (std::uint32_t) i + 2654435769u;
+            }
         }
 
         float process (int channel, float x, const Knobs& k)
@@ -357,21 +362,36 @@ TEST (PitchVoicesTest, GhostLevelBringsInTheModesIntervals)
 
 TEST (PitchVoicesTest, MatchesThePerSampleFormulasBitForBit)
 {
+    PitchVoices voices;
+    ReferenceVoices reference;
+    std::uint32_t seed = 12345;
+    const auto next = [&seed] { return engine::randomUnit16 (seed); };
+    Knobs knobs;
+
+    // The same instances are prepared again at another rate while the settings stay as they were.
     for (const auto rate : { 16000.0, 44100.0 })
     {
-        PitchVoices voices;
-        ReferenceVoices reference;
         voices.prepare (rate, 2);
         reference.prepare (rate, 2);
 
-        std::uint32_t seed = 12345;
-        const auto next = [&seed] { return engine::randomUnit16 (seed); };
         const int blocks = (int) (rate * 1.2) / 37;
-        Knobs knobs;
         for (int blockIndex = 0; blockIndex < blocks; ++blockIndex)
         {
-            // Every block changes one setting alone: the mode (also out of range) or one knob value,
-            // sometimes beyond 0..1.
+            for (int i = 0; i < 37; ++i)
+            {
+                const auto n = blockIndex * 37 + i;
+                for (int ch = 0; ch < 2; ++ch)
+                {
+                    const auto x = sine (180.0 + 60.0 * ch, rate, n, 0.7f) + 0.2f * (next() - 0.5f);
+                    ASSERT_EQ (run (voices, ch, x, knobs), reference.process (ch, x, knobs))
+                        << "rate " << rate << " sample " << n << " channel " << ch;
+                }
+            }
+
+            // Between blocks one setting changes alone: the mode (also out of range) or one knob
+            // value, sometimes beyond 0..1.
+            if (blockIndex + 1 == blocks)
+                break;
             const auto which = blockIndex % 8;
             const auto value = next() * 1.3f - 0.1f;
             if (which == 0)
@@ -390,16 +410,6 @@ TEST (PitchVoicesTest, MatchesThePerSampleFormulasBitForBit)
                 knobs.erase = value;
             else
                 knobs.ghost = value * 1.2f;
-            for (int i = 0; i < 37; ++i)
-            {
-                const auto n = blockIndex * 37 + i;
-                for (int ch = 0; ch < 2; ++ch)
-                {
-                    const auto x = sine (180.0 + 60.0 * ch, rate, n, 0.7f) + 0.2f * (next() - 0.5f);
-                    ASSERT_EQ (run (voices, ch, x, knobs), reference.process (ch, x, knobs))
-                        << "rate " << rate << " sample " << n << " channel " << ch;
-                }
-            }
         }
         for (int ch = 0; ch < 2; ++ch)
             EXPECT_TRUE (sameState (voices.voices[(std::size_t) ch], reference.states[(std::size_t) ch]));
