@@ -1,0 +1,40 @@
+#include "engine/pitch_voices.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <vector>
+
+namespace
+{
+    constexpr int blockSize = 512;
+    constexpr int numChannels = 2;
+    constexpr double sampleRate = 48000.0;
+
+    // One audio block of the frame's inner loop: every sample frame runs each channel once, with
+    // the knob values held for the block.
+    void pitchVoicesStereoBlock (benchmark::State& state)
+    {
+        engine::PitchVoices voices;
+        voices.prepare (sampleRate, numChannels);
+
+        std::vector<float> input ((std::size_t) blockSize);
+        for (int i = 0; i < blockSize; ++i)
+            input[(std::size_t) i] = 0.5f * std::sin (6.2831855f * 220.0f * (float) i / (float) sampleRate);
+
+        // Knob changes between blocks, as when a host automates them.
+        auto quarrow = 0.72f;
+        for (auto _ : state)
+        {
+            quarrow = quarrow > 0.9f ? 0.1f : quarrow + 0.01f;
+            auto sum = 0.0f;
+            for (int i = 0; i < blockSize; ++i)
+                for (int ch = 0; ch < numChannels; ++ch)
+                    sum += voices.process (ch, input[(std::size_t) i], quarrow, 0.4f, 0.55f, 0.3f, 0.37f, 0.46f, 0.6f, 2);
+            benchmark::DoNotOptimize (sum);
+        }
+        state.SetItemsProcessed (state.iterations() * blockSize * numChannels);
+    }
+} // namespace
+
+BENCHMARK (pitchVoicesStereoBlock)->Unit (benchmark::kMicrosecond);

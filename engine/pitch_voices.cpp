@@ -1,0 +1,335 @@
+#include "engine/pitch_voices.h"
+
+#include "engine/primitives.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace engine
+{
+    namespace
+    {
+        enum class Knob
+        {
+            quarrow,
+            confession,
+            burden,
+            spiral,
+            collapse,
+            none
+        };
+
+        // A voice of a mode before the knobs: its level is base + slope x one knob.
+        struct VoiceEntry
+        {
+            float semitones;
+            float baseGain;
+            float gainSlope;
+            Knob gainKnob;
+            float delayMs;
+            float periodMs;
+        };
+
+        constexpr auto Q = Knob::quarrow;
+        constexpr auto C = Knob::confession;
+        constexpr auto B = Knob::burden;
+        constexpr auto S = Knob::spiral;
+        constexpr auto O = Knob::collapse;
+
+        constexpr int numModes = 6;
+
+        constexpr VoiceEntry modeVoices[numModes][PitchVoices::numVoices] = {
+            { { -12.0f, 0.30f, 0.28f, C, 92.0f, 210.0f },
+                { 5.0f, 0.14f, 0.20f, Q, 147.0f, 180.0f },
+                { -5.0f, 0.11f, 0.15f, B, 223.0f, 250.0f },
+                { 12.0f, 0.08f, 0.10f, S, 305.0f, 150.0f } },
+            { { -12.0f, 0.42f, 0.38f, B, 118.0f, 260.0f },
+                { -7.0f, 0.24f, 0.22f, Q, 205.0f, 300.0f },
+                { 6.0f, 0.08f, 0.12f, O, 331.0f, 190.0f },
+                { -19.0f, 0.16f, 0.18f, B, 420.0f, 320.0f } },
+            { { -12.0f, 0.28f, 0.18f, B, 165.0f, 260.0f },
+                { 7.0f, 0.22f, 0.22f, Q, 244.0f, 220.0f },
+                { 12.0f, 0.16f, 0.18f, C, 370.0f, 180.0f },
+                { 5.0f, 0.12f, 0.18f, S, 512.0f, 280.0f } },
+            { { 6.0f, 0.30f, 0.30f, O, 73.0f, 115.0f },
+                { -6.0f, 0.22f, 0.22f, Q, 139.0f, 130.0f },
+                { 5.0f, 0.18f, 0.25f, S, 211.0f, 100.0f },
+                { -12.0f, 0.24f, 0.22f, B, 305.0f, 180.0f } },
+            { { -12.0f, 0.50f, 0.45f, B, 140.0f, 300.0f },
+                { -19.0f, 0.24f, 0.28f, B, 268.0f, 320.0f },
+                { -7.0f, 0.20f, 0.18f, Q, 390.0f, 260.0f },
+                { 5.0f, 0.10f, 0.12f, C, 512.0f, 220.0f } },
+            { { 12.0f, 0.24f, 0.24f, C, 160.0f, 250.0f },
+                { 7.0f, 0.20f, 0.20f, Q, 255.0f, 260.0f },
+                { 5.0f, 0.12f, 0.18f, S, 377.0f, 300.0f },
+                { -12.0f, 0.16f, 0.14f, B, 490.0f, 300.0f } },
+        };
+
+        // An unknown mode keeps four unshifted voices at zero level.
+        constexpr VoiceEntry silentVoice { 0.0f, 0.0f, 0.0f, Knob::none, 120.0f, 140.0f };
+
+        float limitTo (float x, float low, float high) noexcept
+        {
+            if (x < low)
+                return low;
+            return x < high ? x : high;
+        }
+
+        std::uint32_t bitsOf (float x) noexcept
+        {
+            std::uint32_t bits;
+            std::memcpy (&bits, &x, sizeof (bits));
+            return bits;
+        }
+    } // namespace
+
+    float PitchVoices::semitonesToRatio (float x) noexcept
+    {
+        return std::pow (2.0f, x / 12.0f);
+    }
+
+    float PitchVoices::halfSineWindow (float x) noexcept
+    {
+        return std::sin (pi * clamp01 (x));
+    }
+
+    float PitchVoices::wrapPhase (float a, float b) noexcept
+    {
+        const auto sum = a + b;
+        return sum >= 1.0f ? sum - 1.0f : sum;
+    }
+
+    double PitchVoices::limitSampleRate (double rate) noexcept
+    {
+        // An unknown rate (none, negative, not a number) falls back to the default rate rather
+        // than to a limit: lines, window periods and read positions all stay meaningful.
+        if (! std::isfinite (rate) || rate <= 0.0)
+            return fallbackSampleRate;
+        if (rate < minimumSampleRate)
+            return minimumSampleRate;
+        return rate < maximumSampleRate ? rate : maximumSampleRate;
+    }
+
+    void PitchVoices::prepare (double newSampleRate, int numChannels)
+    {
+        sampleRate = limitSampleRate (newSampleRate);
+        sampleRateFloat = (float) sampleRate;
+        bufferLength = (int) std::ceil (4.5 * sampleRate) + 8;
+
+        const auto channels = (std::size_t) (numChannels > 0 ? numChannels : 0);
+        buffers.resize (channels);
+        for (auto& line : buffers)
+            line.assign ((std::size_t) bufferLength, 0.0f);
+
+        // The filters, walk and flutter phase of a channel that already existed carry over; a new
+        // channel's record starts from its member defaults.
+        voices.resize (channels);
+        for (std::size_t i = 0; i < channels; ++i)
+        {
+            auto& state = voices[i];
+            state.writePos = 0;
+            for (auto& p : state.phase)
+                p = 0.0f;
+            state.rng = seedFor ((int) i, seeds::pitchMul, seeds::pitchAdd);
+        }
+
+        block.valid = false;
+    }
+
+    PitchVoices::VoiceTable PitchVoices::voiceTable (int mode, float q, float c, float b, float s, float o) noexcept
+    {
+        q = clamp01 (q);
+        c = clamp01 (c);
+        b = clamp01 (b);
+        s = clamp01 (s);
+        o = clamp01 (o);
+
+        const auto knobValue = [&] (Knob knob)
+        {
+            switch (knob)
+            {
+                case Knob::quarrow:
+                    return q;
+                case Knob::confession:
+                    return c;
+                case Knob::burden:
+                    return b;
+                case Knob::spiral:
+                    return s;
+                case Knob::collapse:
+                    return o;
+                case Knob::none:
+                    break;
+            }
+            return 0.0f;
+        };
+
+        const auto known = mode >= 0 && mode < numModes;
+        const auto delayPush = 29.0f * o + 37.0f * q;
+        const auto levelScale = 0.72f + 0.58f * q;
+
+        VoiceTable table;
+        for (int k = 0; k < numVoices; ++k)
+        {
+            const auto& entry = known ? modeVoices[mode][k] : silentVoice;
+            auto& voice = table[(std::size_t) k];
+
+            voice.semitones = entry.semitones;
+            voice.gain = entry.gainKnob == Knob::none ? entry.baseGain
+                                                      : entry.baseGain + entry.gainSlope * knobValue (entry.gainKnob);
+            voice.delayMs = entry.delayMs + delayPush * (entry.semitones >= 0.0f ? 1.0f : 0.6f);
+            voice.periodMs = limitTo (entry.periodMs - 42.0f * o + 24.0f * s, 70.0f, 320.0f);
+            voice.gain = voice.gain * levelScale;
+        }
+        return table;
+    }
+
+    float PitchVoices::readTap (int channel, const VoiceSpec& voice, float phase) const noexcept
+    {
+        if (! isValidChannel (channel, voices.size()) || (std::size_t) channel >= buffers.size())
+            return 0.0f;
+
+        const auto sr = sampleRateFloat;
+        const auto& line = buffers[(std::size_t) channel];
+        const auto writeIndex = (float) voices[(std::size_t) channel].writePos;
+        const auto position = (semitonesToRatio (voice.semitones) - 1.0f) * (sr * voice.periodMs * 0.001f * phase)
+                              + (writeIndex - sr * voice.delayMs * 0.001f);
+        return readLinear (line, position) * halfSineWindow (phase);
+    }
+
+    void PitchVoices::updateBlockValues (float quarrow,
+        float confession,
+        float burden,
+        float spiral,
+        float collapse,
+        float erase,
+        float ghost,
+        int mode) noexcept
+    {
+        const std::uint32_t key[7] = { bitsOf (quarrow), bitsOf (confession), bitsOf (burden), bitsOf (spiral),
+            bitsOf (collapse), bitsOf (erase), bitsOf (ghost) };
+
+        if (block.valid && block.keyMode == mode && std::memcmp (key, block.keyBits, sizeof (key)) == 0)
+            return;
+
+        std::memcpy (block.keyBits, key, sizeof (key));
+        block.keyMode = mode;
+        block.valid = true;
+
+        const auto q = clamp01 (quarrow);
+        const auto c = clamp01 (confession);
+        const auto b = clamp01 (burden);
+        const auto s = clamp01 (spiral);
+        const auto o = clamp01 (collapse);
+        const auto e = clamp01 (erase);
+        const auto sr = sampleRateFloat;
+
+        const auto table = voiceTable (mode, q, c, b, s, o);
+        for (std::size_t k = 0; k < (std::size_t) numVoices; ++k)
+        {
+            const auto& spec = table[k];
+            auto& prepared = block.voice[k];
+            prepared.gain = spec.gain;
+            prepared.ratioMinusOne = semitonesToRatio (spec.semitones) - 1.0f;
+            prepared.periodSamples = sr * spec.periodMs * 0.001f;
+            prepared.delaySamples = sr * spec.delayMs * 0.001f;
+            prepared.phaseIncrement = 1.0f / (prepared.periodSamples > 1.0f ? prepared.periodSamples : 1.0f);
+        }
+
+        block.inputGain = 0.92f + 0.22f * q;
+
+        const auto lowHz = clampCutoff (limitTo (70.0f + 160.0f * b, 45.0f, 260.0f), sampleRate);
+        block.lowCoefficient = onePoleCoefficient (lowHz, sr);
+        block.lowInputWeight = 1.0f - block.lowCoefficient;
+
+        const auto highHz = clampCutoff (limitTo (2600.0f + 5200.0f * (1.0f - e), 1800.0f, 9200.0f), sampleRate);
+        block.highCoefficient = onePoleCoefficient (highHz, sr);
+        block.highInputWeight = 1.0f - block.highCoefficient;
+
+        block.flutterBaseHz = 7.0f * q + 8.0f + 21.0f * o + 0.53f * (float) mode;
+
+        block.dryLevel = 0.38f + 0.18f * c;
+        block.voiceLevel = limitTo (1.1f * clamp01 (ghost) + 0.25f + 0.3f * q, 0.0f, 1.65f);
+        block.lowLevel = 0.12f + 0.45f * b + 0.14f * q;
+        block.edgeLevel = 0.04f + 0.08f * c + 0.08f * s;
+        block.flutterDepth = 0.012f + 0.072f * o + 0.042f * e;
+        block.walkDepth = 0.002f + 0.01f * (e * e) + 0.004f * o;
+    }
+
+    float PitchVoices::process (int channel,
+        float x,
+        float quarrow,
+        float confession,
+        float burden,
+        float spiral,
+        float collapse,
+        float erase,
+        float ghost,
+        int mode) noexcept
+    {
+        if (! isValidChannel (channel, voices.size()) || (std::size_t) channel >= buffers.size())
+            return x;
+
+        updateBlockValues (quarrow, confession, burden, spiral, collapse, erase, ghost, mode);
+
+        auto& state = voices[(std::size_t) channel];
+        auto& line = buffers[(std::size_t) channel];
+        const auto lineLength = (int) line.size();
+        if (lineLength < 1 || state.writePos < 0 || state.writePos >= lineLength)
+            return x;
+
+        const auto sr = sampleRateFloat;
+        const auto v = block.inputGain * finiteOrZero (x);
+        const auto w = 0.98f * std::tanh (finiteOrZero (v) / 0.98f);
+        line[(std::size_t) state.writePos] = w;
+
+        const auto* samples = line.data();
+        const auto writeIndex = (float) state.writePos;
+        auto sum = 0.0f;
+        for (std::size_t k = 0; k < (std::size_t) numVoices; ++k)
+        {
+            const auto& voice = block.voice[k];
+            const auto a = state.phase[k];
+            const auto b = wrapPhase (a, 0.5f);
+            const auto windowA = halfSineWindow (a);
+            const auto windowB = halfSineWindow (b);
+            const auto behind = writeIndex - voice.delaySamples;
+
+            const auto tapA = readLinear (samples, lineLength, voice.ratioMinusOne * (voice.periodSamples * a) + behind) * windowA;
+            const auto tapB = readLinear (samples, lineLength, voice.ratioMinusOne * (voice.periodSamples * b) + behind) * windowB;
+            sum = sum + (tapA + tapB) / (windowA + windowB + 0.0001f) * voice.gain;
+
+            state.phase[k] = wrapPhase (a, voice.phaseIncrement);
+        }
+
+        state.lowState = block.lowCoefficient * state.lowState + block.lowInputWeight * w;
+        state.highState = block.highCoefficient * state.highState + block.highInputWeight * w;
+
+        auto lfoPhase = state.lfoPhase + (block.flutterBaseHz + 0.18f * (float) channel) * twoPi / sr;
+        if (lfoPhase > twoPi)
+            lfoPhase -= twoPi;
+        // Only a mode outside the table can make the oscillator run backwards or past a whole
+        // turn in one sample; keep its phase within one turn so it never loses precision.
+        if (lfoPhase < 0.0f || lfoPhase > twoPi)
+        {
+            lfoPhase = std::fmod (lfoPhase, twoPi);
+            if (lfoPhase < 0.0f)
+                lfoPhase += twoPi;
+        }
+        state.lfoPhase = lfoPhase;
+
+        const auto r = randomBipolar (state.rng);
+        state.walk = 0.996f * state.walk + 0.004f * r;
+
+        state.writePos = state.writePos + 1 < lineLength ? state.writePos + 1 : 0;
+
+        const auto y = block.dryLevel * w
+                       + block.voiceLevel * sum
+                       + block.lowLevel * state.lowState
+                       + block.edgeLevel * (w - state.highState)
+                       + std::sin (state.lfoPhase) * (sum + 0.35f * w) * block.flutterDepth
+                       + block.walkDepth * state.walk;
+
+        return 0.98f * std::tanh (finiteOrZero (y) / 0.98f);
+    }
+} // namespace engine

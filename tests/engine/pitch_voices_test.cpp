@@ -1,0 +1,589 @@
+#include "engine/pitch_voices.h"
+#include "engine/primitives.h"
+#include "support/allocation_counter.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <complex>
+#include <limits>
+#include <vector>
+
+using engine::PitchVoices;
+using engine::VoiceSpec;
+
+namespace
+{
+    struct Knobs
+    {
+        float quarrow = 0.0f, confession = 0.0f, burden = 0.0f, spiral = 0.0f, collapse = 0.0f, erase = 0.0f, ghost = 0.0f;
+        int mode = 0;
+    };
+
+    float run (PitchVoices& voices, int channel, float x, const Knobs& k)
+    {
+        return voices.process (channel, x, k.quarrow, k.confession, k.burden, k.spiral, k.collapse, k.erase, k.ghost, k.mode);
+    }
+
+    float sine (double frequency, double sampleRate, int index, float amplitude)
+    {
+        return amplitude * (float) std::sin (2.0 * 3.141592653589793 * frequency * index / sampleRate);
+    }
+
+    // Power spectrum of a Hann-windowed signal whose length is a power of two.
+    std::vector<double> powerSpectrum (const std::vector<float>& signal)
+    {
+        const auto n = signal.size();
+        std::vector<std::complex<double>> bins (n);
+        for (std::size_t i = 0; i < n; ++i)
+            bins[i] = signal[i] * (0.5 - 0.5 * std::cos (2.0 * 3.141592653589793 * (double) i / (double) n));
+
+        for (std::size_t i = 1, j = 0; i < n; ++i)
+        {
+            auto bit = n >> 1;
+            for (; (j & bit) != 0; bit >>= 1)
+                j ^= bit;
+            j ^= bit;
+            if (i < j)
+                std::swap (bins[i], bins[j]);
+        }
+        for (std::size_t len = 2; len <= n; len <<= 1)
+        {
+            const auto step = std::polar (1.0, -2.0 * 3.141592653589793 / (double) len);
+            for (std::size_t start = 0; start < n; start += len)
+            {
+                std::complex<double> twiddle (1.0, 0.0);
+                for (std::size_t k = 0; k < len / 2; ++k)
+                {
+                    const auto a = bins[start + k];
+                    const auto b = bins[start + k + len / 2] * twiddle;
+                    bins[start + k] = a + b;
+                    bins[start + k + len / 2] = a - b;
+                    twiddle *= step;
+                }
+            }
+        }
+
+        std::vector<double> power (n / 2);
+        for (std::size_t i = 0; i < n / 2; ++i)
+            power[i] = std::norm (bins[i]);
+        return power;
+    }
+
+    struct Band
+    {
+        double energy = 0.0;
+        double centroidHz = 0.0;
+    };
+
+    Band bandBetween (const std::vector<double>& power, double binHz, double lowHz, double highHz)
+    {
+        Band band;
+        double weighted = 0.0;
+        for (std::size_t i = 0; i < power.size(); ++i)
+        {
+            const auto f = (double) i * binHz;
+            if (f >= lowHz && f < highHz)
+            {
+                band.energy += power[i];
+                weighted += power[i] * f;
+            }
+        }
+        band.centroidHz = band.energy > 0.0 ? weighted / band.energy : 0.0;
+        return band;
+    }
+
+    double semitonesBetween (double fromHz, double toHz) { return 12.0 * std::log2 (toHz / fromHz); }
+
+    // A plain per-sample reading of the algorithm: the voice table, ratios and filter coefficients
+    // are all worked out again at every sample.
+    struct ReferenceVoices
+    {
+        double rate = 44100.0;
+        std::vector<std::vector<float>> lines;
+        std::vector<engine::VoiceState> states;
+
+        void prepare (double sampleRate, int channels)
+        {
+            rate = sampleRate;
+            const auto length = (int) std::ceil (4.5 * rate) + 8;
+            lines.assign ((std::size_t) channels, std::vector<float> ((std::size_t) length, 0.0f));
+            states.resize ((std::size_t) channels);
+            for (int i = 0; i < channels; ++i)
+            {
+                auto& st = states[(std::size_t) i];
+                st.writePos = 0;
+                std::fill (std::begin (st.phase), std::end (st.phase), 0.0f);
+                st.rng = 2246822507u * (std::uint32_t) i + 2654435769u;
+            }
+        }
+
+        float process (int channel, float x, const Knobs& k)
+        {
+            using namespace engine;
+            const auto sr = (float) rate;
+            const auto q = clamp01 (k.quarrow), c = clamp01 (k.confession), b = clamp01 (k.burden);
+            const auto s = clamp01 (k.spiral), o = clamp01 (k.collapse), e = clamp01 (k.erase);
+            auto& st = states[(std::size_t) channel];
+            auto& line = lines[(std::size_t) channel];
+
+            const auto v = (0.92f + 0.22f * q) * finiteOrZero (x);
+            const auto w = 0.98f * std::tanh (finiteOrZero (v) / 0.98f);
+            line[(std::size_t) st.writePos] = w;
+
+            const auto table = PitchVoices::voiceTable (k.mode, q, c, b, s, o);
+            auto sum = 0.0f;
+            for (int i = 0; i < 4; ++i)
+            {
+                const auto& voice = table[(std::size_t) i];
+                const auto tap = [&] (float p)
+                {
+                    const auto position = (PitchVoices::semitonesToRatio (voice.semitones) - 1.0f) * (sr * voice.periodMs * 0.001f * p)
+                                          + ((float) st.writePos - sr * voice.delayMs * 0.001f);
+                    return readLinear (line, position) * PitchVoices::halfSineWindow (p);
+                };
+                const auto a = st.phase[i];
+                const auto bPhase = PitchVoices::wrapPhase (a, 0.5f);
+                sum = sum + (tap (a) + tap (bPhase)) / (PitchVoices::halfSineWindow (a) + PitchVoices::halfSineWindow (bPhase) + 0.0001f) * voice.gain;
+                st.phase[i] = st.phase[i] + 1.0f / std::max (sr * voice.periodMs * 0.001f, 1.0f);
+                if (st.phase[i] >= 1.0f)
+                    st.phase[i] -= 1.0f;
+            }
+
+            auto fL = 70.0f + 160.0f * b;
+            fL = clampCutoff (fL < 45.0f ? 45.0f : std::min (260.0f, fL), rate);
+            const auto aL = onePoleCoefficient (fL, sr);
+            st.lowState = aL * st.lowState + (1.0f - aL) * w;
+
+            auto fH = 2600.0f + 5200.0f * (1.0f - e);
+            fH = clampCutoff (fH < 1800.0f ? 1800.0f : std::min (9200.0f, fH), rate);
+            const auto aH = onePoleCoefficient (fH, sr);
+            st.highState = aH * st.highState + (1.0f - aH) * w;
+
+            st.lfoPhase = st.lfoPhase + (7.0f * q + 8.0f + 21.0f * o + 0.53f * (float) k.mode + 0.18f * (float) channel) * twoPi / sr;
+            if (st.lfoPhase > twoPi)
+                st.lfoPhase -= twoPi;
+
+            const auto r = randomBipolar (st.rng);
+            st.walk = 0.996f * st.walk + 0.004f * r;
+            st.writePos = (st.writePos + 1) % (int) line.size();
+
+            auto gv = 1.1f * clamp01 (k.ghost) + 0.25f + 0.3f * q;
+            gv = gv < 0.0f ? 0.0f : std::min (1.65f, gv);
+
+            const auto y = (0.38f + 0.18f * c) * w + gv * sum + (0.12f + 0.45f * b + 0.14f * q) * st.lowState
+                           + (0.04f + 0.08f * c + 0.08f * s) * (w - st.highState)
+                           + std::sin (st.lfoPhase) * (sum + 0.35f * w) * (0.012f + 0.072f * o + 0.042f * e)
+                           + (0.002f + 0.01f * (e * e) + 0.004f * o) * st.walk;
+            return 0.98f * std::tanh (finiteOrZero (y) / 0.98f);
+        }
+    };
+
+    bool sameState (const engine::VoiceState& a, const engine::VoiceState& b)
+    {
+        return a.writePos == b.writePos && std::equal (std::begin (a.phase), std::end (a.phase), std::begin (b.phase))
+               && a.lowState == b.lowState && a.highState == b.highState && a.walk == b.walk && a.lfoPhase == b.lfoPhase
+               && a.rng == b.rng;
+    }
+} // namespace
+
+TEST (PitchVoicesTest, VoiceTableFollowsModeAndKnobs)
+{
+    struct Case
+    {
+        int mode;
+        float q, c, b, s, o;
+        int voice;
+        VoiceSpec expected;
+    };
+    const Case cases[] = {
+        // Mode 0 with every knob at 0.
+        { 0, 0, 0, 0, 0, 0, 0, { -12.0f, 0.216f, 92.0f, 210.0f } },
+        { 0, 0, 0, 0, 0, 0, 1, { 5.0f, 0.1008f, 147.0f, 180.0f } },
+        { 0, 0, 0, 0, 0, 0, 2, { -5.0f, 0.0792f, 223.0f, 250.0f } },
+        { 0, 0, 0, 0, 0, 0, 3, { 12.0f, 0.0576f, 305.0f, 150.0f } },
+        // Quarrow and Collapse at 1 push the delay (by 0.6 for lowered voices) and shorten the window.
+        { 1, 1, 0, 0, 0, 1, 3, { -19.0f, 0.16f * 1.3f, 459.6f, 278.0f } },
+        { 1, 1, 0, 0, 1, 1, 3, { -19.0f, 0.16f * 1.3f, 459.6f, 302.0f } },
+        { 1, 1, 0, 1, 0, 1, 2, { 6.0f, 0.20f * 1.3f, 397.0f, 148.0f } },
+        // Each voice's level follows its own knob.
+        { 4, 0, 1, 1, 0, 0, 0, { -12.0f, 0.95f * 0.72f, 140.0f, 300.0f } },
+        { 4, 0, 1, 1, 0, 0, 3, { 5.0f, 0.22f * 0.72f, 512.0f, 220.0f } },
+        { 5, 0.5f, 0, 0, 0, 0, 1, { 7.0f, 0.30f * 1.01f, 273.5f, 260.0f } },
+        // Knob values beyond 0..1 are limited first.
+        { 3, 2.0f, -1.0f, 5.0f, -3.0f, 9.0f, 0, { 6.0f, 0.60f * 1.3f, 139.0f, 73.0f } },
+        // The window never gets shorter than 70 ms.
+        { 3, 0, 0, 0, 0, 1, 2, { 5.0f, 0.18f * 0.72f, 240.0f, 70.0f } },
+    };
+    for (const auto& c : cases)
+    {
+        const auto v = PitchVoices::voiceTable (c.mode, c.q, c.c, c.b, c.s, c.o)[(std::size_t) c.voice];
+        SCOPED_TRACE (testing::Message() << "mode " << c.mode << " voice " << c.voice);
+        EXPECT_EQ (v.semitones, c.expected.semitones);
+        EXPECT_NEAR (v.gain, c.expected.gain, 1.0e-6f);
+        EXPECT_NEAR (v.delayMs, c.expected.delayMs, 1.0e-4f);
+        EXPECT_NEAR (v.periodMs, c.expected.periodMs, 1.0e-4f);
+    }
+
+    // Every window period stays within 70..320 ms whatever the knobs.
+    for (int mode = -1; mode <= 6; ++mode)
+        for (const auto o : { 0.0f, 0.5f, 1.0f })
+            for (const auto s : { 0.0f, 0.5f, 1.0f })
+                for (const auto& v : PitchVoices::voiceTable (mode, 1.0f, 1.0f, 1.0f, s, o))
+                {
+                    EXPECT_GE (v.periodMs, 70.0f);
+                    EXPECT_LE (v.periodMs, 320.0f);
+                }
+}
+
+TEST (PitchVoicesTest, ModesOutsideTheTableHaveNoShiftedVoices)
+{
+    const Knobs knobs { 0.8f, 0.6f, 0.7f, 0.5f, 0.9f, 0.7f, 0.0f, 0 };
+    for (const auto mode : { -1, 6, 7, 99, INT_MIN, INT_MAX })
+    {
+        SCOPED_TRACE (mode);
+        for (const auto& v : PitchVoices::voiceTable (mode, knobs.quarrow, knobs.confession, knobs.burden, knobs.spiral, knobs.collapse))
+        {
+            EXPECT_EQ (v.semitones, 0.0f);
+            EXPECT_EQ (v.gain, 0.0f);
+        }
+
+        // The ghost level scales only the voices, so with them silent it changes nothing.
+        PitchVoices quiet, loud;
+        quiet.prepare (48000.0, 1);
+        loud.prepare (48000.0, 1);
+        auto quietKnobs = knobs, loudKnobs = knobs;
+        quietKnobs.mode = loudKnobs.mode = mode;
+        loudKnobs.ghost = 1.0f;
+
+        double inputEnergy = 0.0, outputEnergy = 0.0;
+        for (int i = 0; i < 48000; ++i)
+        {
+            const auto x = sine (330.0, 48000.0, i, 0.3f);
+            const auto y = run (quiet, 0, x, quietKnobs);
+            ASSERT_EQ (y, run (loud, 0, x, loudKnobs)) << i;
+            inputEnergy += x * x;
+            outputEnergy += y * y;
+            ASSERT_GE (quiet.voices[0].lfoPhase, 0.0f);
+            ASSERT_LE (quiet.voices[0].lfoPhase, engine::twoPi);
+        }
+        // The unshifted path (dry, low band, edge) still carries the signal.
+        EXPECT_GT (outputEnergy, 0.1 * inputEnergy);
+    }
+}
+
+TEST (PitchVoicesTest, EachVoiceShiftsASineByItsInterval)
+{
+    constexpr double rate = 48000.0, f0 = 440.0;
+    constexpr int settle = 48000, length = 1 << 16;
+
+    for (int mode = 0; mode < 6; ++mode)
+    {
+        const auto table = PitchVoices::voiceTable (mode, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f);
+        for (int k = 0; k < 4; ++k)
+        {
+            const auto& voice = table[(std::size_t) k];
+            PitchVoices voices;
+            voices.prepare (rate, 1);
+
+            // Two taps half a window apart, blended by their windows, as one voice sounds.
+            const auto increment = 1.0f / std::max ((float) rate * voice.periodMs * 0.001f, 1.0f);
+            auto phase = 0.0f;
+            std::vector<float> out;
+            out.reserve ((std::size_t) length);
+            for (int i = 0; i < settle + length; ++i)
+            {
+                run (voices, 0, sine (f0, rate, i, 0.1f), Knobs { 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, mode });
+                if (i < settle)
+                    continue;
+                const auto other = PitchVoices::wrapPhase (phase, 0.5f);
+                out.push_back ((voices.readTap (0, voice, phase) + voices.readTap (0, voice, other))
+                               / (PitchVoices::halfSineWindow (phase) + PitchVoices::halfSineWindow (other) + 0.0001f));
+                phase = PitchVoices::wrapPhase (phase, increment);
+            }
+
+            const auto power = powerSpectrum (out);
+            const auto band = bandBetween (power, rate / length, 0.0, rate / 2.0);
+            // The splices add sidebands at multiples of the window rate around the shifted tone, which
+            // pull the centroid by up to about a fifth of a semitone; neighbouring intervals are a
+            // semitone or more apart.
+            EXPECT_NEAR (semitonesBetween (f0, band.centroidHz), voice.semitones, 0.35)
+                << "mode " << mode << " voice " << k;
+        }
+    }
+}
+
+TEST (PitchVoicesTest, GhostLevelBringsInTheModesIntervals)
+{
+    constexpr double rate = 48000.0, f0 = 440.0;
+    constexpr int settle = 48000, length = 1 << 16;
+
+    for (const auto mode : { 0, 4 })
+    {
+        PitchVoices quiet, loud;
+        quiet.prepare (rate, 1);
+        loud.prepare (rate, 1);
+        const Knobs quietKnobs { 0, 0, 0, 0, 0, 0, 0.0f, mode };
+        auto loudKnobs = quietKnobs;
+        loudKnobs.ghost = 1.0f;
+
+        std::vector<float> difference;
+        for (int i = 0; i < settle + length; ++i)
+        {
+            const auto x = sine (f0, rate, i, 0.1f);
+            const auto d = run (loud, 0, x, loudKnobs) - run (quiet, 0, x, quietKnobs);
+            if (i >= settle)
+                difference.push_back (d);
+        }
+
+        const auto power = powerSpectrum (difference);
+        const auto total = bandBetween (power, rate / length, 0.0, rate / 2.0).energy;
+        const auto table = PitchVoices::voiceTable (mode, 0, 0, 0, 0, 0);
+        double gainSquares = 0.0;
+        for (const auto& v : table)
+            gainSquares += v.gain * v.gain;
+
+        double inBands = 0.0;
+        for (const auto& v : table)
+        {
+            const auto centre = f0 * std::pow (2.0, v.semitones / 12.0);
+            const auto band = bandBetween (power, rate / length, centre * std::pow (2.0, -2.0 / 12.0), centre * std::pow (2.0, 2.0 / 12.0));
+            inBands += band.energy;
+            SCOPED_TRACE (testing::Message() << "mode " << mode << " voice at " << v.semitones);
+            EXPECT_NEAR (semitonesBetween (f0, band.centroidHz), v.semitones, 0.35);
+            const auto expectedShare = v.gain * v.gain / gainSquares;
+            EXPECT_NEAR (band.energy / total, expectedShare, 0.5 * expectedShare);
+        }
+        EXPECT_GT (inBands / total, 0.9) << mode;
+    }
+}
+
+TEST (PitchVoicesTest, MatchesThePerSampleFormulasBitForBit)
+{
+    PitchVoices voices;
+    ReferenceVoices reference;
+    std::uint32_t seed = 12345;
+    const auto next = [&seed] { return engine::randomUnit16 (seed); };
+    Knobs knobs;
+
+    // The same instances are prepared again at another rate while the settings stay as they were.
+    for (const auto rate : { 16000.0, 44100.0 })
+    {
+        voices.prepare (rate, 2);
+        reference.prepare (rate, 2);
+
+        const int blocks = (int) (rate * 1.2) / 37;
+        for (int blockIndex = 0; blockIndex < blocks; ++blockIndex)
+        {
+            for (int i = 0; i < 37; ++i)
+            {
+                const auto n = blockIndex * 37 + i;
+                for (int ch = 0; ch < 2; ++ch)
+                {
+                    const auto x = sine (180.0 + 60.0 * ch, rate, n, 0.7f) + 0.2f * (next() - 0.5f);
+                    ASSERT_EQ (run (voices, ch, x, knobs), reference.process (ch, x, knobs))
+                        << "rate " << rate << " sample " << n << " channel " << ch;
+                }
+            }
+
+            // Between blocks one setting changes alone: the mode (also out of range) or one knob
+            // value, sometimes beyond 0..1.
+            if (blockIndex + 1 == blocks)
+                break;
+            const auto which = blockIndex % 8;
+            const auto value = next() * 1.3f - 0.1f;
+            if (which == 0)
+                knobs.mode = (int) (next() * 8.0f) - 1;
+            else if (which == 1)
+                knobs.quarrow = value;
+            else if (which == 2)
+                knobs.confession = value;
+            else if (which == 3)
+                knobs.burden = value;
+            else if (which == 4)
+                knobs.spiral = value;
+            else if (which == 5)
+                knobs.collapse = value;
+            else if (which == 6)
+                knobs.erase = value;
+            else
+                knobs.ghost = value * 1.2f;
+        }
+        for (int ch = 0; ch < 2; ++ch)
+            EXPECT_TRUE (sameState (voices.voices[(std::size_t) ch], reference.states[(std::size_t) ch]));
+    }
+}
+
+TEST (PitchVoicesTest, PrepareSizesLinesAndSeedsEveryChannel)
+{
+    PitchVoices voices;
+    EXPECT_EQ (voices.sampleRate, 44100.0);
+    EXPECT_EQ (voices.process (0, 0.25f, 0, 0, 0, 0, 0, 0, 0, 0), 0.25f);
+
+    voices.prepare (48000.0, 2);
+    EXPECT_EQ (voices.bufferLength, 216008);
+    ASSERT_EQ (voices.buffers.size(), 2u);
+    ASSERT_EQ (voices.voices.size(), 2u);
+    EXPECT_EQ (voices.buffers[1].size(), 216008u);
+    EXPECT_EQ (voices.voices[0].rng, 0x9E3779B9u);
+    EXPECT_EQ (voices.voices[1].rng, 0x85EBCA6Bu + 0x9E3779B9u);
+
+    const Knobs knobs { 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 2 };
+    for (int i = 0; i < 1000; ++i)
+        for (int ch = 0; ch < 2; ++ch)
+            run (voices, ch, sine (200.0, 48000.0, i, 0.5f), knobs);
+    const auto kept = voices.voices[1];
+
+    // A new prepare clears the lines, phases and write index and reseeds, but a channel that
+    // already existed keeps its filters, walk and flutter phase; a new channel starts from zero.
+    voices.prepare (96000.0, 3);
+    EXPECT_EQ (voices.bufferLength, 432008);
+    ASSERT_EQ (voices.voices.size(), 3u);
+    const auto& again = voices.voices[1];
+    EXPECT_EQ (again.writePos, 0);
+    EXPECT_EQ (again.phase[0], 0.0f);
+    EXPECT_EQ (again.rng, 0x85EBCA6Bu + 0x9E3779B9u);
+    EXPECT_EQ (again.lowState, kept.lowState);
+    EXPECT_EQ (again.lfoPhase, kept.lfoPhase);
+    EXPECT_NE (again.lfoPhase, 0.0f);
+    EXPECT_EQ (voices.voices[2].lowState, 0.0f);
+    EXPECT_EQ (voices.voices[2].lfoPhase, 0.0f);
+    for (const auto& line : voices.buffers)
+        EXPECT_EQ (std::count (line.begin(), line.end(), 0.0f), (long) line.size());
+}
+
+TEST (PitchVoicesTest, NonsenseSampleRatesStillGiveWorkingLines)
+{
+    struct Case
+    {
+        double rate;
+        double expected;
+    };
+    const Case cases[] = {
+        { 0.0, 44100.0 },
+        { -48000.0, 44100.0 },
+        { std::numeric_limits<double>::quiet_NaN(), 44100.0 },
+        { std::numeric_limits<double>::infinity(), 44100.0 },
+        { 1.0e-300, 8000.0 },
+        { 1.0e12, 384000.0 },
+        { 22050.0, 22050.0 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.rate);
+        PitchVoices voices;
+        voices.prepare (c.rate, 2);
+        EXPECT_EQ (voices.sampleRate, c.expected);
+        EXPECT_EQ (voices.bufferLength, (int) std::ceil (4.5 * c.expected) + 8);
+        ASSERT_EQ (voices.buffers[0].size(), (std::size_t) voices.bufferLength);
+
+        for (int i = 0; i < 2000; ++i)
+        {
+            const auto y = run (voices, i % 2, sine (300.0, 8000.0, i, 0.8f), Knobs { 1, 1, 1, 1, 1, 1, 1, 3 });
+            ASSERT_TRUE (std::isfinite (y));
+        }
+        for (const auto& p : voices.voices[0].phase)
+        {
+            EXPECT_GE (p, 0.0f);
+            EXPECT_LT (p, 1.0f);
+        }
+    }
+
+    PitchVoices none;
+    none.prepare (48000.0, -3);
+    EXPECT_TRUE (none.voices.empty());
+    EXPECT_EQ (none.process (0, 0.5f, 0, 0, 0, 0, 0, 0, 0, 0), 0.5f);
+}
+
+TEST (PitchVoicesTest, ChannelOutsideThePreparedOnesChangesNothing)
+{
+    PitchVoices voices;
+    voices.prepare (44100.0, 2);
+    const Knobs knobs { 0.7f, 0.3f, 0.4f, 0.2f, 0.6f, 0.5f, 0.8f, 1 };
+    for (int i = 0; i < 500; ++i)
+        run (voices, i % 2, sine (250.0, 44100.0, i, 0.6f), knobs);
+
+    const auto states = voices.voices;
+    const auto lines = voices.buffers;
+    for (const auto channel : { -1, 2, 3, INT_MAX, INT_MIN })
+    {
+        EXPECT_EQ (run (voices, channel, 0.37f, knobs), 0.37f) << channel;
+        EXPECT_EQ (voices.readTap (channel, VoiceSpec { 5.0f, 1.0f, 100.0f, 200.0f }, 0.3f), 0.0f);
+    }
+    for (std::size_t ch = 0; ch < 2; ++ch)
+        EXPECT_TRUE (sameState (voices.voices[ch], states[ch])) << ch;
+    EXPECT_TRUE (voices.buffers == lines);
+}
+
+TEST (PitchVoicesTest, NonFiniteInputGivesBoundedFiniteOutput)
+{
+    const auto inf = std::numeric_limits<float>::infinity();
+    const auto nan = std::numeric_limits<float>::quiet_NaN();
+    const float awkward[] = { nan, inf, -inf, 3.0e38f, -3.0e38f, 1.0e-40f, 50.0f, -50.0f };
+
+    PitchVoices voices;
+    voices.prepare (44100.0, 2);
+    for (int i = 0; i < 44100; ++i)
+    {
+        const auto x = i % 7 == 0 ? awkward[(i / 7) % 8] : sine (150.0, 44100.0, i, 4.0f);
+        // Knob values arrive out of range or not a number as well.
+        const Knobs knobs { i % 3 == 0 ? nan : 1.0f, 2.0f, -1.0f, nan, 1.0f, inf, nan, i % 6 };
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            const auto y = run (voices, ch, x, knobs);
+            ASSERT_TRUE (std::isfinite (y)) << i;
+            ASSERT_LE (std::abs (y), 0.98f) << i;
+        }
+    }
+    for (const auto& state : voices.voices)
+    {
+        EXPECT_TRUE (std::isfinite (state.lowState));
+        EXPECT_TRUE (std::isfinite (state.highState));
+        EXPECT_TRUE (std::isfinite (state.walk));
+        EXPECT_TRUE (std::isfinite (state.lfoPhase));
+    }
+}
+
+TEST (PitchVoicesTest, FreshInstancesAreBitIdentical)
+{
+    PitchVoices first, second;
+    first.prepare (48000.0, 2);
+    second.prepare (48000.0, 2);
+
+    bool anyDifferenceBetweenChannels = false;
+    for (int block = 0; block < 60; ++block)
+    {
+        const Knobs knobs { 0.1f * (float) (block % 10), 0.5f, 0.3f, 0.8f, 0.2f, 0.9f, 0.6f, block % 6 };
+        for (int i = 0; i < 256; ++i)
+        {
+            const auto x = sine (97.0, 48000.0, block * 256 + i, 0.5f);
+            const auto left = run (first, 0, x, knobs);
+            const auto right = run (first, 1, x, knobs);
+            ASSERT_EQ (left, run (second, 0, x, knobs));
+            ASSERT_EQ (right, run (second, 1, x, knobs));
+            anyDifferenceBetweenChannels = anyDifferenceBetweenChannels || left != right;
+        }
+    }
+    // The channels have their own seeds and flutter rates, so equal input still gives two signals.
+    EXPECT_TRUE (anyDifferenceBetweenChannels);
+}
+
+TEST (PitchVoicesTest, ProcessDoesNotAllocate)
+{
+    PitchVoices voices;
+    voices.prepare (48000.0, 2);
+
+    ScopedAllocationCounter counter;
+    auto sum = 0.0f;
+    for (int block = 0; block < 4; ++block)
+    {
+        const Knobs knobs { 0.2f * (float) block, 0.4f, 0.5f, 0.6f, 0.3f, 0.2f, 0.7f, block };
+        for (int i = 0; i < 512; ++i)
+            for (int ch = 0; ch < 2; ++ch)
+                sum += run (voices, ch, sine (440.0, 48000.0, i, 0.5f), knobs);
+    }
+    EXPECT_EQ (counter.getCount(), 0u);
+    EXPECT_TRUE (std::isfinite (sum));
+}
