@@ -1,0 +1,31 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace engine
+{
+    // Tape-like pitch drift: replaces the signal with a copy delayed by about 8 ms, the delay
+    // wandering with a slow wow oscillator, a faster flutter oscillator and a random walk.
+    // Runs a whole buffer in place; the output holds no dry part.
+    struct DriftModulator
+    {
+        void prepare (double newSampleRate, int numChannels);
+        void setTargets (float newWow, float newFlutter, float newDrift) noexcept;
+        void process (juce::AudioBuffer<float>& buffer) noexcept;
+
+        double sampleRate = 44100.0;
+        int bufferLength = 0;
+        std::vector<std::vector<float>> buffers;
+        std::vector<int> writePos;
+        std::vector<float> wowPhase;
+        std::vector<float> flutterPhase;
+        std::vector<float> walk;
+        std::vector<std::uint32_t> rng;
+        juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> wow;
+        juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> flutter;
+        juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> drift;
+    };
+} // namespace engine
