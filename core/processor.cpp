@@ -26,29 +26,6 @@ VelloranAudioProcessor::~VelloranAudioProcessor() = default;
 
 const juce::String VelloranAudioProcessor::getName() const { return "Brimvale"; }
 
-void VelloranAudioProcessor::prepareToPlay (double, int) {}
-
-void VelloranAudioProcessor::releaseResources() {}
-
-void VelloranAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
-{
-    juce::ScopedNoDenormals noDenormals;
-
-    const auto inputs = getTotalNumInputChannels();
-    for (auto channel = inputs; channel < buffer.getNumChannels(); ++channel)
-    {
-        if (inputs > 0)
-            buffer.copyFrom (channel, 0, buffer, 0, 0, buffer.getNumSamples());
-        else
-            buffer.clear (channel, 0, buffer.getNumSamples());
-    }
-}
-
-void VelloranAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
-{
-    processBlock (buffer, midi);
-}
-
 double VelloranAudioProcessor::getTailLengthSeconds() const { return 20.0; }
 bool VelloranAudioProcessor::acceptsMidi() const { return false; }
 bool VelloranAudioProcessor::producesMidi() const { return false; }

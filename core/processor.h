@@ -5,6 +5,22 @@
 #include "core/parameters.h"
 #include "core/presets.h"
 #include "core/state.h"
+#include "engine/bias_saturator.h"
+#include "engine/decay_reverb.h"
+#include "engine/degrader.h"
+#include "engine/drift_modulator.h"
+#include "engine/dropout_gain.h"
+#include "engine/dry_wet_mixer.h"
+#include "engine/feedback_conditioner.h"
+#include "engine/input_stage.h"
+#include "engine/level_meters.h"
+#include "engine/macro_mapper.h"
+#include "engine/memory_delay.h"
+#include "engine/pitch_voices.h"
+#include "engine/scatter_taps.h"
+#include "engine/smoother_bank.h"
+#include "engine/soft_clipper.h"
+#include "engine/tone_filter.h"
 
 #include <array>
 #include <atomic>
@@ -19,6 +35,8 @@ public:
     const juce::String getName() const override;
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
     void releaseResources() override;
+    using juce::AudioProcessor::processBlock;
+    using juce::AudioProcessor::processBlockBypassed;
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     double getTailLengthSeconds() const override;
@@ -45,13 +63,33 @@ public:
     void toggleABSlot();
     void copySlotAToB();
 
+    // Copies the newest samples of the output ring into the destination, oldest first: the count
+    // asked for (all 4096 when it is outside 1..4096), never more than the destination holds.
+    int readWaveform (float* destination, int destinationCapacity, int count) const;
+
     static constexpr int waveformRingSize = 4096;
 
     juce::AudioProcessorValueTreeState parameterTree;
     PresetManager presetManager;
 
+    engine::InputStage inputStage;
+    engine::BiasSaturator biasSaturator;
+    engine::DriftModulator driftModulator;
+    engine::MemoryDelay memoryDelay;
+    engine::ScatterTaps scatterTaps;
+    engine::ToneFilter toneFilter;
+    engine::DecayReverb decayReverb;
+    engine::FeedbackConditioner feedbackConditioner;
+    engine::Degrader degrader;
+    engine::DropoutGain dropoutGain;
+    engine::PitchVoices pitchVoices;
+    engine::DryWetMixer dryWetMixer;
+    engine::SoftClipper softClipper;
+    LevelMeters meters;
+
     juce::AudioBuffer<float> dryBuffer;
     juce::AudioBuffer<float> wetBuffer;
+    SmootherBank smootherBank;
 
     juce::ValueTree abSlotA;
     juce::ValueTree abSlotB;
@@ -68,6 +106,9 @@ public:
     std::atomic<std::uint32_t> waveformWritePos { 0 };
 
 private:
+    void processInPieces (juce::AudioBuffer<float>& buffer, bool hostBypassed);
+    void processPiece (juce::AudioBuffer<float>& buffer, bool hostBypassed);
+    void appendToWaveformRing (const juce::AudioBuffer<float>& buffer);
     void notifyHostOfProgramChange();
 
     // Hosts may save or restore state on their own thread while the editor switches slots on

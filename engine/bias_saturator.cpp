@@ -1,6 +1,6 @@
 #include "engine/bias_saturator.h"
 
-#include "engine/prepared_rate.h"
+#include "engine/sample_rate.h"
 #include "engine/primitives.h"
 
 #include <cmath>

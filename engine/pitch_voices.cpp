@@ -1,4 +1,5 @@
 #include "engine/pitch_voices.h"
+#include "engine/sample_rate.h"
 
 #include "engine/primitives.h"
 
@@ -99,20 +100,9 @@ namespace engine
         return sum >= 1.0f ? sum - 1.0f : sum;
     }
 
-    double PitchVoices::limitSampleRate (double rate) noexcept
-    {
-        // An unknown rate (none, negative, not a number) falls back to the default rate rather
-        // than to a limit: lines, window periods and read positions all stay meaningful.
-        if (! std::isfinite (rate) || rate <= 0.0)
-            return fallbackSampleRate;
-        if (rate < minimumSampleRate)
-            return minimumSampleRate;
-        return rate < maximumSampleRate ? rate : maximumSampleRate;
-    }
-
     void PitchVoices::prepare (double newSampleRate, int numChannels)
     {
-        sampleRate = limitSampleRate (newSampleRate);
+        sampleRate = usableSampleRate (newSampleRate);
         sampleRateFloat = (float) sampleRate;
         bufferLength = (int) std::ceil (4.5 * sampleRate) + 8;
 

@@ -40,9 +40,6 @@ namespace engine
 
         // Rates outside what hosts use (and 0, negative or non-finite ones) are pulled into this
         // range before anything is sized from them.
-        static constexpr double minimumSampleRate = 8000.0;
-        static constexpr double maximumSampleRate = 384000.0;
-        static constexpr double fallbackSampleRate = 44100.0;
 
         void prepare (double newSampleRate, int numChannels);
 
@@ -67,9 +64,8 @@ namespace engine
         static float semitonesToRatio (float x) noexcept;
         static float halfSineWindow (float x) noexcept;
         static float wrapPhase (float a, float b) noexcept;
-        static double limitSampleRate (double rate) noexcept;
 
-        double sampleRate = fallbackSampleRate;
+        double sampleRate = 44100.0;
         int bufferLength = 0;
         std::vector<std::vector<float>> buffers;
         std::vector<VoiceState> voices;
@@ -117,7 +113,7 @@ namespace engine
             float ghost,
             int mode) noexcept;
 
-        float sampleRateFloat = (float) fallbackSampleRate;
+        float sampleRateFloat = 44100.0f;
         BlockValues block;
     };
 } // namespace engine

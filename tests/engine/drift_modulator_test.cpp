@@ -55,7 +55,7 @@ TEST (DriftModulatorTest, LineHoldsOneHundredTwentyMilliseconds)
     // Nonsense rates are taken as 44.1 kHz; absurd ones are held to a size that still allocates.
     const Case cases[] = { { 44100.0, 5292 }, { 48000.0, 5760 }, { 8000.0, 960 }, { 384000.0, 46080 },
                            { 0.0, 5292 }, { -96000.0, 5292 }, { (double) notANumber, 5292 }, { (double) infinity, 5292 },
-                           { 1.0e12, 92160 } };
+                           { 1.0e12, 46080 } };
 
     for (const auto& c : cases)
     {

@@ -1,6 +1,8 @@
 #include "support/allocation_counter.h"
 
 #include <cstdlib>
+#include <dlfcn.h>
+#include <pthread.h>
 
 extern "C"
 {
@@ -12,6 +14,7 @@ extern "C"
 namespace
 {
     thread_local std::size_t allocations = 0;
+    thread_local std::size_t locks = 0;
     thread_local int activeCounters = 0;
 
     void noteAllocation()
@@ -19,7 +22,25 @@ namespace
         if (activeCounters > 0)
             ++allocations;
     }
+
+    using MutexLock = int (*) (pthread_mutex_t*);
+
+    MutexLock realMutexLock()
+    {
+        static const auto real = reinterpret_cast<MutexLock> (dlsym (RTLD_NEXT, "pthread_mutex_lock"));
+        return real;
+    }
+
+    // Looked up before any test runs, so the lookup itself is never counted.
+    const auto mutexLockLookedUp = realMutexLock();
 } // namespace
+
+extern "C" int pthread_mutex_lock (pthread_mutex_t* mutex)
+{
+    if (activeCounters > 0)
+        ++locks;
+    return realMutexLock() (mutex);
+}
 
 extern "C"
 {
@@ -42,6 +63,7 @@ extern "C"
     }
 }
 
-ScopedAllocationCounter::ScopedAllocationCounter() : startCount (allocations) { ++activeCounters; }
+ScopedAllocationCounter::ScopedAllocationCounter() : startCount (allocations), startLocks (locks) { ++activeCounters; }
 ScopedAllocationCounter::~ScopedAllocationCounter() { --activeCounters; }
 std::size_t ScopedAllocationCounter::getCount() const { return allocations - startCount; }
+std::size_t ScopedAllocationCounter::getLockCount() const { return locks - startLocks; }

@@ -2,9 +2,10 @@
 
 #include <cstddef>
 
-// Counts heap allocations made by the calling thread while a ScopedAllocationCounter is alive.
-// It wraps malloc, calloc and realloc themselves, so it also sees JUCE's HeapBlock and
-// operator new (which calls malloc).
+// Counts heap allocations and mutex locks made by the calling thread while a
+// ScopedAllocationCounter is alive. It wraps malloc, calloc, realloc and pthread_mutex_lock
+// themselves, so it also sees JUCE's HeapBlock, operator new (which calls malloc) and
+// juce::CriticalSection.
 class ScopedAllocationCounter
 {
 public:
@@ -12,7 +13,9 @@ public:
     ~ScopedAllocationCounter();
 
     std::size_t getCount() const;
+    std::size_t getLockCount() const;
 
 private:
     std::size_t startCount;
+    std::size_t startLocks;
 };

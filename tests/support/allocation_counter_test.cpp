@@ -28,7 +28,13 @@ TEST (AllocationCounterTest, SeesNewMallocAndHeapBlock)
     {
         ScopedAllocationCounter counter;
         float stackBuffer[16] {};
-        stackBuffer[3] = 1.0f;
+        escape (stackBuffer);
         EXPECT_EQ (counter.getCount(), 0u);
+    }
+    {
+        juce::CriticalSection section;
+        ScopedAllocationCounter counter;
+        const juce::ScopedLock lock (section);
+        EXPECT_EQ (counter.getLockCount(), 1u);
     }
 }
