@@ -10,7 +10,7 @@ VelloranAudioProcessor::VelloranAudioProcessor()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       parameterTree (*this, nullptr, StateIds::parameters, createParameterLayout()),
-      presetManager (parameterTree),
+      presetManager (parameterTree, slotLock), // slotLock is built before its first use below
       abSlotA (StateIds::slotA),
       abSlotB (StateIds::slotB)
 {
@@ -146,6 +146,11 @@ void VelloranAudioProcessor::setStateInformation (const void* data, int sizeInBy
 {
     const juce::ScopedLock lock (slotLock);
 
+    // Our blocks never declare a document type, and parsing one can expand entities without
+    // limit; such a block is refused before it reaches the parser.
+    if (data == nullptr || sizeInBytes <= 8 || containsDocumentTypeDeclaration (static_cast<const char*> (data), (size_t) sizeInBytes))
+        return;
+
     const auto xml = getXmlFromBinary (data, sizeInBytes);
     if (xml == nullptr)
         return;
@@ -156,7 +161,7 @@ void VelloranAudioProcessor::setStateInformation (const void* data, int sizeInBy
 
     if (tree.hasType (StateIds::parameters))
     {
-        parameterTree.replaceState (tree);
+        parameterTree.replaceState (sanitiseParameterState (tree, parameterTree));
         return;
     }
 
@@ -164,7 +169,7 @@ void VelloranAudioProcessor::setStateInformation (const void* data, int sizeInBy
         return;
 
     if (auto parameters = tree.getChildWithName (StateIds::parameters); parameters.isValid())
-        parameterTree.replaceState (parameters);
+        parameterTree.replaceState (sanitiseParameterState (parameters, parameterTree));
 
     if (auto slot = tree.getChildWithName (StateIds::slotA); slot.isValid())
         abSlotA = slot.createCopy();
