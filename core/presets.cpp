@@ -29,6 +29,24 @@ namespace
         return child;
     }
 
+    // Hands the parser the bytes already read and nothing else: a document can never make it
+    // open a second file.
+    struct BytesInputSource : juce::InputSource
+    {
+        explicit BytesInputSource (const juce::MemoryBlock& source) : bytes (source) {}
+
+        juce::InputStream* createInputStream() override { return new juce::MemoryInputStream (bytes, false); }
+
+        juce::InputStream* createInputStreamFor (const juce::String& relatedItemPath) override
+        {
+            return relatedItemPath.isEmpty() ? createInputStream() : nullptr;
+        }
+
+        juce::int64 hashCode() const override { return (juce::int64) bytes.getSize(); }
+
+        const juce::MemoryBlock& bytes;
+    };
+
     bool isDirectlyIn (const juce::File& file, const juce::File& folder)
     {
         return file != juce::File() && file.getParentDirectory() == folder;
@@ -306,11 +324,15 @@ bool PresetManager::loadPresetFile (const juce::File& file)
     if (file.getFullPathName().isEmpty() || ! file.existsAsFile() || file.getSize() > maximumPresetFileBytes)
         return false;
 
-    const auto text = file.loadFileAsString();
-    if (containsDocumentTypeDeclaration (text.toRawUTF8(), text.getNumBytesAsUTF8()))
+    juce::MemoryBlock bytes;
+    if (! file.loadFileAsData (bytes)
+        || containsDocumentTypeDeclaration (static_cast<const char*> (bytes.getData()), bytes.getSize()))
         return false;
 
-    const auto xml = juce::XmlDocument::parse (text);
+    // Parsed exactly as XmlDocument parses a file (byte-order marks and all), from the bytes read.
+    juce::XmlDocument document (juce::String {});
+    document.setInputSource (new BytesInputSource (bytes));
+    const auto xml = document.getDocumentElement();
     if (xml == nullptr)
         return false;
 
