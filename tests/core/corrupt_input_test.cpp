@@ -137,8 +137,16 @@ TEST (CorruptInputTest, DamagedStateBlocksApplyWhatTheyHoldOrNothing)
         const bool wasB = processor.activeSlotIsB;
 
         // Half the copies are damaged as raw bytes, half as text inside an intact header.
-        const auto damaged = copy % 2 == 0 ? [&] { const auto bytes = mutate (realBytes, random); return juce::MemoryBlock (bytes.data(), bytes.size()); }()
-                                           : wrapAsStateBlock (mutate (realText, random));
+        juce::MemoryBlock damaged;
+        if (copy % 2 == 0)
+        {
+            const auto bytes = mutate (realBytes, random);
+            damaged.append (bytes.data(), bytes.size());
+        }
+        else
+        {
+            damaged = wrapAsStateBlock (mutate (realText, random));
+        }
         processor.setStateInformation (damaged.getData(), (int) damaged.getSize());
 
         juce::ValueTree document;
