@@ -146,8 +146,8 @@ void VelloranAudioProcessor::setStateInformation (const void* data, int sizeInBy
 {
     const juce::ScopedLock lock (slotLock);
 
-    // Our blocks never declare a document type, and parsing one can expand entities without
-    // limit; such a block is refused before it reaches the parser.
+    // Our blocks never declare a document type, and JUCE's parser follows an entity that refers
+    // to itself until the stack runs out; such a block is refused before it reaches the parser.
     if (data == nullptr || sizeInBytes <= 8 || containsDocumentTypeDeclaration (static_cast<const char*> (data), (size_t) sizeInBytes))
         return;
 

@@ -15,8 +15,8 @@ juce::ValueTree extractParameterTree (const juce::ValueTree& source, const juce:
 juce::ValueTree sanitiseParameterState (const juce::ValueTree& state, juce::AudioProcessorValueTreeState& tree);
 
 // True when the bytes hold a document type declaration. None of our documents has one, and JUCE's
-// parser expands the entities such a declaration defines without limit, so text with one is never
-// parsed.
+// parser expands the entities such a declaration defines with no guard against one that refers to
+// itself (it recurses until the stack runs out), so text with one is never parsed.
 bool containsDocumentTypeDeclaration (const char* data, size_t size);
 
 namespace StateIds
