@@ -1,6 +1,57 @@
 #include "core/presets.h"
 
 #include "core/parameters.h"
+#include "core/state.h"
+
+#include <algorithm>
+
+namespace
+{
+    const juce::String productName { "Brimvale" };
+    const juce::String productVersion { "1.0.6" };
+    const juce::String presetExtension { ".vlpreset" };
+    const juce::String untitledName { "Untitled Memory" };
+
+    // A real preset is about 1.5 kB; anything far larger is not one of ours and is not read.
+    constexpr juce::int64 maximumPresetFileBytes = 1 << 20;
+
+    // The child of the folder with exactly this name. getChildFile would read a leading "~" as the
+    // home folder and ".." as the parent, so the path is put together by hand and checked.
+    juce::File directChildOf (const juce::File& folder, const juce::String& fileName)
+    {
+        if (fileName.isEmpty() || fileName.containsAnyOf ("/\\") || fileName == "." || fileName == "..")
+            return {};
+
+        const juce::File child (folder.getFullPathName() + juce::File::getSeparatorString() + fileName);
+        if (child.getParentDirectory() != folder || child.getFileName() != fileName)
+            return {};
+
+        return child;
+    }
+
+    // Hands the parser the bytes already read and nothing else: a document can never make it
+    // open a second file.
+    struct BytesInputSource : juce::InputSource
+    {
+        explicit BytesInputSource (const juce::MemoryBlock& source) : bytes (source) {}
+
+        juce::InputStream* createInputStream() override { return new juce::MemoryInputStream (bytes, false); }
+
+        juce::InputStream* createInputStreamFor (const juce::String& relatedItemPath) override
+        {
+            return relatedItemPath.isEmpty() ? createInputStream() : nullptr;
+        }
+
+        juce::int64 hashCode() const override { return (juce::int64) bytes.getSize(); }
+
+        const juce::MemoryBlock& bytes;
+    };
+
+    bool isDirectlyIn (const juce::File& file, const juce::File& folder)
+    {
+        return file != juce::File() && file.getParentDirectory() == folder;
+    }
+} // namespace
 
 FactoryPreset makeFactoryPreset (const juce::String& name,
     const juce::String& modeName,
@@ -70,9 +121,39 @@ const std::vector<FactoryPreset>& getFactoryPresets()
 }
 
 PresetManager::PresetManager (juce::AudioProcessorValueTreeState& tree)
-    : parameterTree (&tree),
-      currentName ("Ghost Behind Each Note")
+    : PresetManager (tree, ownLock)
 {
+}
+
+PresetManager::PresetManager (juce::AudioProcessorValueTreeState& tree, juce::CriticalSection& sharedLock)
+    : parameterTree (&tree),
+      currentName ("Ghost Behind Each Note"),
+      lock (sharedLock)
+{
+}
+
+int PresetManager::getCurrentIndex() const
+{
+    const juce::ScopedLock scopedLock (lock);
+    return currentIndex;
+}
+
+juce::String PresetManager::getCurrentName() const
+{
+    const juce::ScopedLock scopedLock (lock);
+    return currentName;
+}
+
+bool PresetManager::isCurrentFactoryPreset() const
+{
+    const juce::ScopedLock scopedLock (lock);
+    return isFactoryPreset;
+}
+
+juce::File PresetManager::getCurrentUserPresetFile() const
+{
+    const juce::ScopedLock scopedLock (lock);
+    return currentUserPresetFile;
 }
 
 void PresetManager::loadFactoryPreset (int index)
@@ -80,6 +161,8 @@ void PresetManager::loadFactoryPreset (int index)
     const auto& table = getFactoryPresets();
     if (table.empty())
         return;
+
+    const juce::ScopedLock scopedLock (lock);
 
     currentIndex = juce::jlimit (0, (int) table.size() - 1, index);
     const auto& preset = table[(size_t) currentIndex];
@@ -94,12 +177,197 @@ void PresetManager::loadFactoryPreset (int index)
 
 void PresetManager::previousPreset()
 {
+    const juce::ScopedLock scopedLock (lock);
     const auto count = (int) getFactoryPresets().size();
     loadFactoryPreset (currentIndex <= 0 ? count - 1 : currentIndex - 1);
 }
 
 void PresetManager::nextPreset()
 {
+    const juce::ScopedLock scopedLock (lock);
     const auto count = (int) getFactoryPresets().size();
     loadFactoryPreset (currentIndex + 1 < count ? currentIndex + 1 : 0);
+}
+
+juce::File PresetManager::getPresetFolder()
+{
+    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+        .getChildFile ("Ostrandia")
+        .getChildFile ("Brimvale")
+        .getChildFile ("Presets");
+}
+
+juce::Array<juce::File> PresetManager::getUserPresetFiles()
+{
+    juce::Array<juce::File> presets;
+    const auto folder = getPresetFolder();
+    if (! folder.isDirectory())
+        return presets;
+
+    // JUCE matches wildcards case-sensitively on Linux, so the extension is checked here.
+    for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, "*"))
+        if (file.getFileName().matchesWildcard ("*" + presetExtension, true))
+            presets.add (file);
+
+    std::sort (presets.begin(), presets.end(), [] (const juce::File& a, const juce::File& b)
+    {
+        const auto order = a.getFullPathName().toUpperCase().compare (b.getFullPathName().toUpperCase());
+        return order != 0 ? order < 0 : a.getFullPathName() < b.getFullPathName();
+    });
+
+    return presets;
+}
+
+juce::String PresetManager::presetFileNameFor (const juce::String& presetName)
+{
+    // The whole legal name is kept: cutting at the last dot would give "Lead v1.2" and
+    // "Lead v1.3" the same file, and the second save would silently replace the first.
+    const auto legalName = juce::File::createLegalFileName (presetName.isEmpty() ? untitledName : presetName);
+    return legalName + presetExtension;
+}
+
+juce::File PresetManager::presetFileFor (const juce::String& presetName)
+{
+    return directChildOf (getPresetFolder(), presetFileNameFor (presetName));
+}
+
+juce::ValueTree PresetManager::createPresetTree (const juce::String& name,
+    const juce::String& category,
+    const juce::String& description) const
+{
+    juce::ValueTree root (PresetIds::root);
+    root.setProperty (PresetIds::plugin, productName, nullptr);
+    root.setProperty (PresetIds::version, productVersion, nullptr);
+    root.setProperty (PresetIds::presetName, name, nullptr);
+    root.setProperty (PresetIds::category, category, nullptr);
+    root.setProperty (PresetIds::author, "User", nullptr);
+    root.setProperty (PresetIds::description, description, nullptr);
+
+    juce::ValueTree parameters (PresetIds::parameters);
+    for (const auto& id : storedParameterIds())
+    {
+        if (parameterTree->getParameter (id) == nullptr)
+            continue;
+
+        juce::ValueTree parameter (PresetIds::parameter);
+        parameter.setProperty (PresetIds::id, id, nullptr);
+        parameter.setProperty (PresetIds::value, (double) getParameterValue (*parameterTree, id), nullptr);
+        parameters.appendChild (parameter, nullptr);
+    }
+
+    root.appendChild (parameters, nullptr);
+    return root;
+}
+
+bool PresetManager::savePreset (const juce::String& name, const juce::String& category, const juce::String& description)
+{
+    const juce::ScopedLock scopedLock (lock);
+
+    const auto folder = getPresetFolder();
+    if (folder.createDirectory().failed())
+        return false;
+
+    const auto target = presetFileFor (name);
+    if (! isDirectlyIn (target, folder) || target.isDirectory())
+        return false;
+
+    const auto xml = createPresetTree (name, category, description).createXml();
+    if (xml == nullptr)
+        return false;
+
+    // Written beside the target under a hidden name the listing never shows, then renamed over it,
+    // so a failed write leaves any earlier file of that name whole.
+    const auto temporary = directChildOf (folder,
+        "." + target.getFileName() + "." + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()) + ".tmp");
+    if (temporary == juce::File() || temporary.exists())
+        return false;
+
+    bool written = false;
+    {
+        juce::FileOutputStream stream (temporary);
+        if (stream.openedOk())
+        {
+            xml->writeTo (stream, juce::XmlElement::TextFormat());
+            stream.flush();
+            written = stream.getStatus().wasOk();
+        }
+    }
+
+    if (! written || ! temporary.replaceFileIn (target))
+    {
+        temporary.deleteFile();
+        return false;
+    }
+
+    currentName = name;
+    currentUserPresetFile = target;
+    isFactoryPreset = false;
+    return true;
+}
+
+bool PresetManager::saveCurrentAsUserPreset()
+{
+    const juce::ScopedLock scopedLock (lock);
+
+    auto name = currentName.trim();
+    if (name.isEmpty())
+        name = untitledName;
+
+    if (isFactoryPreset)
+        name += " User";
+
+    return savePreset (name, "User", "User preset saved from Brimvale.");
+}
+
+bool PresetManager::loadPresetFile (const juce::File& file)
+{
+    if (file.getFullPathName().isEmpty() || ! file.existsAsFile() || file.getSize() > maximumPresetFileBytes)
+        return false;
+
+    juce::MemoryBlock bytes;
+    if (! file.loadFileAsData (bytes)
+        || containsDocumentTypeDeclaration (static_cast<const char*> (bytes.getData()), bytes.getSize()))
+        return false;
+
+    // Parsed exactly as XmlDocument parses a file (byte-order marks and all), from the bytes read.
+    juce::XmlDocument document (juce::String {});
+    document.setInputSource (new BytesInputSource (bytes));
+    const auto xml = document.getDocumentElement();
+    if (xml == nullptr)
+        return false;
+
+    const auto preset = juce::ValueTree::fromXml (*xml);
+    if (! preset.isValid() || ! preset.hasType (PresetIds::root))
+        return false;
+
+    const juce::ScopedLock scopedLock (lock);
+
+    // Every child counts whatever its element name; unreadable values (non-numbers read as 0,
+    // "nan" and "inf" are skipped by setParameterValue) never reach a parameter as non-finite.
+    for (const auto& entry : preset.getChildWithName (PresetIds::parameters))
+        setParameterValue (*parameterTree, entry[PresetIds::id].toString(), (float) (double) entry[PresetIds::value]);
+
+    currentName = preset[PresetIds::presetName].toString();
+    currentUserPresetFile = file;
+    isFactoryPreset = false;
+    return true;
+}
+
+bool PresetManager::deleteCurrentUserPreset()
+{
+    const juce::ScopedLock scopedLock (lock);
+
+    const auto file = currentUserPresetFile;
+    if (isFactoryPreset
+        || file.getFullPathName().isEmpty()
+        || ! file.existsAsFile()
+        || ! file.getFileName().endsWithIgnoreCase (presetExtension)
+        || ! isDirectlyIn (file, getPresetFolder()))
+        return false;
+
+    if (! file.deleteFile())
+        return false;
+
+    loadFactoryPreset (currentIndex);
+    return true;
 }

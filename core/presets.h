@@ -35,26 +35,76 @@ FactoryPreset makeFactoryPreset (const juce::String& name,
 // Built on first use and kept for the life of the program; every call returns the same table.
 const std::vector<FactoryPreset>& getFactoryPresets();
 
-// Remembers which preset is current and applies factory presets to the parameter tree.
-// Not thread safe: callers keep to one thread at a time.
+// Remembers which preset is current, applies factory presets and reads, writes and deletes user
+// preset files. Every operation and accessor holds one lock, which the processor shares, so a
+// host's state or program call on its own thread never meets a preset change half done. Never
+// call any of it from the audio thread.
 class PresetManager
 {
 public:
     explicit PresetManager (juce::AudioProcessorValueTreeState& tree);
 
+    // The lock is only referenced here: it may belong to an owner whose later members are still
+    // being built, as long as it exists before the first call.
+    PresetManager (juce::AudioProcessorValueTreeState& tree, juce::CriticalSection& sharedLock);
+
     void loadFactoryPreset (int index);
     void previousPreset();
     void nextPreset();
 
-    int getCurrentIndex() const { return currentIndex; }
-    juce::String getCurrentName() const { return currentName; }
-    bool isCurrentFactoryPreset() const { return isFactoryPreset; }
-    juce::File getCurrentUserPresetFile() const { return currentUserPresetFile; }
+    int getCurrentIndex() const;
+    juce::String getCurrentName() const;
+    bool isCurrentFactoryPreset() const;
+    juce::File getCurrentUserPresetFile() const;
     const std::vector<FactoryPreset>& factoryPresets() const { return getFactoryPresets(); }
+
+    // Ostrandia/Brimvale/Presets in the user's application-data folder; worked out on every call.
+    static juce::File getPresetFolder();
+
+    // The ".vlpreset" files directly in the presets folder (any case of the extension, hidden
+    // files included), ordered by name without regard to case.
+    static juce::Array<juce::File> getUserPresetFiles();
+
+    // The file name a save under this preset name writes: the whole name made legal, plus
+    // ".vlpreset"; "Untitled Memory" stands in for an empty name.
+    static juce::String presetFileNameFor (const juce::String& presetName);
+
+    // The file a save under this name writes, always directly in the presets folder.
+    static juce::File presetFileFor (const juce::String& presetName);
+
+    juce::ValueTree createPresetTree (const juce::String& name,
+        const juce::String& category,
+        const juce::String& description) const;
+
+    bool savePreset (const juce::String& name, const juce::String& category, const juce::String& description);
+    bool saveCurrentAsUserPreset();
+    bool loadPresetFile (const juce::File& file);
+    bool deleteCurrentUserPreset();
+
+    juce::CriticalSection& getLock() const noexcept { return lock; }
 
     juce::AudioProcessorValueTreeState* parameterTree = nullptr;
     int currentIndex = 0;
     juce::String currentName;
     juce::File currentUserPresetFile;
     bool isFactoryPreset = true;
+
+private:
+    juce::CriticalSection ownLock;
+    juce::CriticalSection& lock;
 };
+
+namespace PresetIds
+{
+    inline const juce::Identifier root { "VelloranPreset" };
+    inline const juce::Identifier parameters { "Parameters" };
+    inline const juce::Identifier parameter { "Parameter" };
+    inline const juce::Identifier plugin { "plugin" };
+    inline const juce::Identifier version { "version" };
+    inline const juce::Identifier presetName { "presetName" };
+    inline const juce::Identifier category { "category" };
+    inline const juce::Identifier author { "author" };
+    inline const juce::Identifier description { "description" };
+    inline const juce::Identifier id { "id" };
+    inline const juce::Identifier value { "value" };
+} // namespace PresetIds

@@ -10,7 +10,7 @@ VelloranAudioProcessor::VelloranAudioProcessor()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       parameterTree (*this, nullptr, StateIds::parameters, createParameterLayout()),
-      presetManager (parameterTree),
+      presetManager (parameterTree, slotLock), // slotLock is built before its first use below
       abSlotA (StateIds::slotA),
       abSlotB (StateIds::slotB)
 {
@@ -142,6 +142,11 @@ void VelloranAudioProcessor::setStateInformation (const void* data, int sizeInBy
 {
     const juce::ScopedLock lock (slotLock);
 
+    // Our blocks never declare a document type, and JUCE's parser follows an entity that refers
+    // to itself until the stack runs out; such a block is refused before it reaches the parser.
+    if (data == nullptr || sizeInBytes <= 8 || containsDocumentTypeDeclaration (static_cast<const char*> (data), (size_t) sizeInBytes))
+        return;
+
     const auto xml = getXmlFromBinary (data, sizeInBytes);
     if (xml == nullptr)
         return;
@@ -152,7 +157,7 @@ void VelloranAudioProcessor::setStateInformation (const void* data, int sizeInBy
 
     if (tree.hasType (StateIds::parameters))
     {
-        parameterTree.replaceState (tree);
+        parameterTree.replaceState (sanitiseParameterState (tree, parameterTree));
         return;
     }
 
@@ -160,7 +165,7 @@ void VelloranAudioProcessor::setStateInformation (const void* data, int sizeInBy
         return;
 
     if (auto parameters = tree.getChildWithName (StateIds::parameters); parameters.isValid())
-        parameterTree.replaceState (parameters);
+        parameterTree.replaceState (sanitiseParameterState (parameters, parameterTree));
 
     if (auto slot = tree.getChildWithName (StateIds::slotA); slot.isValid())
         abSlotA = slot.createCopy();

@@ -91,9 +91,10 @@ public:
     juce::AudioBuffer<float> wetBuffer;
     SmootherBank smootherBank;
 
+    // Written only under slotLock; the editor reads the flag on its timer without a lock.
     juce::ValueTree abSlotA;
     juce::ValueTree abSlotB;
-    bool activeSlotIsB = false;
+    std::atomic<bool> activeSlotIsB { false };
 
     std::atomic<float> wetPeak { 0.0f };
     std::atomic<float> quarrowAmount { 0.72f };
@@ -111,8 +112,10 @@ private:
     void appendToWaveformRing (const juce::AudioBuffer<float>& buffer);
     void notifyHostOfProgramChange();
 
-    // Hosts may save or restore state on their own thread while the editor switches slots on
-    // the message thread; one lock keeps the slot trees and the active flag consistent.
+    // Hosts may save or restore state or change programs on their own thread while the editor
+    // switches slots or presets on the message thread. One lock, shared with the preset manager,
+    // keeps the slot trees, the active flag and the current preset consistent. The audio thread
+    // never takes it.
     juce::CriticalSection slotLock;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VelloranAudioProcessor)

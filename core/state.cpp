@@ -2,6 +2,9 @@
 
 #include "core/parameters.h"
 
+#include <cmath>
+#include <cctype>
+
 juce::ValueTree makeSlotSnapshot (juce::AudioProcessorValueTreeState& tree, const juce::Identifier& type)
 {
     juce::ValueTree slot (type);
@@ -43,4 +46,59 @@ juce::ValueTree extractParameterTree (const juce::ValueTree& source, const juce:
             result.appendChild (child.createCopy(), nullptr);
 
     return result;
+}
+
+juce::ValueTree sanitiseParameterState (const juce::ValueTree& state, juce::AudioProcessorValueTreeState& tree)
+{
+    auto result = state.createCopy();
+
+    // JUCE applies every child that carries a parameter's ID, whatever its type.
+    for (auto i = result.getNumChildren(); --i >= 0;)
+    {
+        const auto child = result.getChild (i);
+        if (tree.getParameter (child[StateIds::id].toString()) == nullptr || ! child.hasProperty (StateIds::value))
+            continue;
+
+        if (! std::isfinite ((float) (double) child[StateIds::value]))
+            result.removeChild (i, nullptr);
+    }
+
+    for (auto* parameter : tree.processor.getParameters())
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
+        if (ranged == nullptr || result.getChildWithProperty (StateIds::id, ranged->getParameterID()).isValid())
+            continue;
+
+        auto* current = tree.getRawParameterValue (ranged->getParameterID());
+        if (current == nullptr)
+            continue;
+
+        juce::ValueTree entry (StateIds::param);
+        entry.setProperty (StateIds::id, ranged->getParameterID(), nullptr);
+        entry.setProperty (StateIds::value, (double) current->load(), nullptr);
+        result.appendChild (entry, nullptr);
+    }
+
+    return result;
+}
+
+bool containsDocumentTypeDeclaration (const char* data, size_t size)
+{
+    static constexpr char declaration[] = "<!doctype";
+    constexpr auto length = sizeof (declaration) - 1;
+
+    if (data == nullptr || size < length)
+        return false;
+
+    for (size_t start = 0; start + length <= size; ++start)
+    {
+        size_t matched = 0;
+        while (matched < length && std::tolower ((unsigned char) data[start + matched]) == declaration[matched])
+            ++matched;
+
+        if (matched == length)
+            return true;
+    }
+
+    return false;
 }

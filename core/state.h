@@ -8,6 +8,17 @@ juce::ValueTree makeSlotSnapshot (juce::AudioProcessorValueTreeState& tree, cons
 // Copies the stored parameter elements out of a parameter-tree state, a full saved state or a slot.
 juce::ValueTree extractParameterTree (const juce::ValueTree& source, const juce::Identifier& type);
 
+// A copy of a parameter-tree state that is safe to hand to replaceState: an entry whose value is
+// not a finite number ("nan", "inf", or too large for a float) is dropped so that parameter keeps
+// its value, and every parameter the state does not mention gets an entry holding its current
+// value, so that the next save writes a value for it too.
+juce::ValueTree sanitiseParameterState (const juce::ValueTree& state, juce::AudioProcessorValueTreeState& tree);
+
+// True when the bytes hold a document type declaration. None of our documents has one, and JUCE's
+// parser expands the entities such a declaration defines with no guard against one that refers to
+// itself (it recurses until the stack runs out), so text with one is never parsed.
+bool containsDocumentTypeDeclaration (const char* data, size_t size);
+
 namespace StateIds
 {
     inline const juce::Identifier root { "VelloranState" };
@@ -16,6 +27,7 @@ namespace StateIds
     inline const juce::Identifier slotB { "ABSlotB" };
     inline const juce::Identifier restore { "ABRestore" };
     inline const juce::Identifier parameter { "Parameter" };
+    inline const juce::Identifier param { "PARAM" };
     inline const juce::Identifier id { "id" };
     inline const juce::Identifier value { "value" };
     inline const juce::Identifier version { "version" };

@@ -156,6 +156,7 @@ TEST (ParameterSnapshotTest, FreshTreeReadsTheDefaultsAndMissingParametersReadZe
         const juce::String getName() const override { return {}; }
         void prepareToPlay (double, int) override {}
         void releaseResources() override {}
+        using juce::AudioProcessor::processBlock;
         void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
         double getTailLengthSeconds() const override { return 0.0; }
         bool acceptsMidi() const override { return false; }

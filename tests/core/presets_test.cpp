@@ -104,3 +104,274 @@ TEST (FactoryPresetsTest, IndicesClampAndSteppingWraps)
     EXPECT_TRUE (manager.isCurrentFactoryPreset());
     EXPECT_EQ (manager.getCurrentUserPresetFile(), juce::File());
 }
+
+namespace
+{
+    std::vector<float> allValues (juce::AudioProcessor& processor)
+    {
+        std::vector<float> values;
+        for (auto* parameter : processor.getParameters())
+            values.push_back (parameter->getValue());
+        return values;
+    }
+
+    juce::File scratchFolder()
+    {
+        return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("scratch");
+    }
+
+    // Each test starts with no presets folder and an empty scratch folder under the test home.
+    class UserPresetTest : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            ASSERT_TRUE (PresetManager::getPresetFolder().getFullPathName().startsWith (
+                juce::File::getSpecialLocation (juce::File::userHomeDirectory).getFullPathName() + "/.config/"));
+            PresetManager::getPresetFolder().getParentDirectory().getParentDirectory().deleteRecursively();
+            scratchFolder().deleteRecursively();
+            scratchFolder().createDirectory();
+        }
+
+        juce::File writeScratch (const juce::String& name, const juce::String& text)
+        {
+            auto file = scratchFolder().getChildFile (name);
+            file.replaceWithText (text);
+            return file;
+        }
+
+        VelloranAudioProcessor processor;
+        PresetManager& manager = processor.presetManager;
+        juce::AudioProcessorValueTreeState& tree = processor.parameterTree;
+    };
+} // namespace
+
+TEST_F (UserPresetTest, SavingAFactoryPresetWritesTheKnownFileAndSavingAgainRewritesIt)
+{
+    const auto folder = PresetManager::getPresetFolder();
+    EXPECT_TRUE (PresetManager::getUserPresetFiles().isEmpty());
+    EXPECT_FALSE (folder.getParentDirectory().exists());
+
+    manager.loadFactoryPreset (4);
+    ASSERT_TRUE (manager.saveCurrentAsUserPreset());
+
+    const auto file = folder.getChildFile ("Tape Grief User.vlpreset");
+    EXPECT_EQ (manager.getCurrentUserPresetFile(), file);
+    EXPECT_EQ (manager.getCurrentName(), "Tape Grief User");
+    EXPECT_FALSE (manager.isCurrentFactoryPreset());
+    EXPECT_EQ (manager.getCurrentIndex(), 4);
+
+    const char* expected =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+        "\r\n"
+        "<VelloranPreset plugin=\"Brimvale\" version=\"1.0.6\" presetName=\"Tape Grief User\"\r\n"
+        "                category=\"User\" author=\"User\" description=\"User preset saved from Brimvale.\">\r\n"
+        "  <Parameters>\r\n"
+        "    <Parameter id=\"input_gain\" value=\"0.0\"/>\r\n"
+        "    <Parameter id=\"output_gain\" value=\"0.0\"/>\r\n"
+        "    <Parameter id=\"memory\" value=\"340.0\"/>\r\n"
+        "    <Parameter id=\"confession\" value=\"20.0\"/>\r\n"
+        "    <Parameter id=\"burden\" value=\"56.0\"/>\r\n"
+        "    <Parameter id=\"quarrow\" value=\"52.0\"/>\r\n"
+        "    <Parameter id=\"shame\" value=\"4200.0\"/>\r\n"
+        "    <Parameter id=\"spiral\" value=\"22.0\"/>\r\n"
+        "    <Parameter id=\"erase\" value=\"44.0\"/>\r\n"
+        "    <Parameter id=\"punishment\" value=\"28.0\"/>\r\n"
+        "    <Parameter id=\"decay\" value=\"2.799999952316284\"/>\r\n"
+        "    <Parameter id=\"collapse\" value=\"34.0\"/>\r\n"
+        "    <Parameter id=\"mix\" value=\"38.0\"/>\r\n"
+        "    <Parameter id=\"mode\" value=\"1.0\"/>\r\n"
+        "    <Parameter id=\"oversample\" value=\"1.0\"/>\r\n"
+        "    <Parameter id=\"sync\" value=\"0.0\"/>\r\n"
+        "  </Parameters>\r\n"
+        "</VelloranPreset>\r\n";
+
+    juce::MemoryBlock written;
+    ASSERT_TRUE (file.loadFileAsData (written));
+    EXPECT_EQ (written.toString().toStdString(), std::string (expected));
+
+    // The user preset is now current, so a second save keeps its name and rewrites the same file,
+    // leaving nothing else in the folder.
+    setParameterValue (tree, "memory", 900.0f);
+    ASSERT_TRUE (manager.saveCurrentAsUserPreset());
+    EXPECT_EQ (manager.getCurrentName(), "Tape Grief User");
+    EXPECT_EQ (folder.findChildFiles (juce::File::findFilesAndDirectories, false, "*"), juce::Array<juce::File> { file });
+    EXPECT_TRUE (file.loadFileAsString().contains ("<Parameter id=\"memory\" value=\"900.0\"/>"));
+}
+
+TEST_F (UserPresetTest, EveryNameLandsDirectlyInThePresetsFolder)
+{
+    const auto folder = PresetManager::getPresetFolder();
+    const std::pair<const char*, const char*> names[] = {
+        { "Tape Grief User", "Tape Grief User.vlpreset" },
+        { "A/B: take 2?", "AB take 2.vlpreset" },
+        { "My.Patch", "My.Patch.vlpreset" },
+        { "Song 1.2 User", "Song 1.2 User.vlpreset" },
+        { "Lead v1.2", "Lead v1.2.vlpreset" },
+        { "Lead v1.3", "Lead v1.3.vlpreset" },
+        { "..", "...vlpreset" },
+        { "~x", "~x.vlpreset" },
+        { "../x", "..x.vlpreset" },
+        { "a/b", "ab.vlpreset" },
+        { "", "Untitled Memory.vlpreset" },
+    };
+
+    for (const auto& [name, fileName] : names)
+    {
+        SCOPED_TRACE (name);
+        EXPECT_EQ (PresetManager::presetFileNameFor (name), fileName);
+        ASSERT_TRUE (manager.savePreset (name, "User", "d"));
+        EXPECT_EQ (manager.getCurrentUserPresetFile().getFullPathName(), folder.getFullPathName() + "/" + fileName);
+        EXPECT_EQ (manager.getCurrentName(), name);
+
+        auto xml = juce::parseXML (manager.getCurrentUserPresetFile());
+        ASSERT_NE (xml, nullptr);
+        EXPECT_EQ (xml->getStringAttribute ("presetName"), name);
+    }
+
+    // Every save kept its own file, and nothing was written beside or above the folder.
+    EXPECT_EQ (PresetManager::getUserPresetFiles().size(), (int) std::size (names));
+    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    EXPECT_EQ (home.findChildFiles (juce::File::findFiles, true, "*.vlpreset").size(), (int) std::size (names));
+
+    // A name read from a shared file goes the same way.
+    const auto shared = writeScratch ("shared.vlpreset",
+        "<VelloranPreset presetName=\"~/../../escape\"><Parameters/></VelloranPreset>");
+    ASSERT_TRUE (manager.loadPresetFile (shared));
+    ASSERT_TRUE (manager.saveCurrentAsUserPreset());
+    EXPECT_EQ (manager.getCurrentUserPresetFile().getFullPathName(), folder.getFullPathName() + "/~....escape.vlpreset");
+    EXPECT_TRUE (manager.getCurrentUserPresetFile().existsAsFile());
+}
+
+TEST_F (UserPresetTest, ListingHoldsOnlyPresetFilesInTheFolderOrderedWithoutCase)
+{
+    const auto folder = PresetManager::getPresetFolder();
+    ASSERT_TRUE (folder.createDirectory().wasOk());
+    for (const auto* name : { "b.vlpreset", "_z.vlpreset", "x.VLPRESET", "A.vlpreset", ".hidden.vlpreset", "x.vlpreset.bak", "notes.txt" })
+        ASSERT_TRUE (folder.getChildFile (name).replaceWithText ("x"));
+    ASSERT_TRUE (folder.getChildFile ("dir.vlpreset").createDirectory().wasOk());
+    ASSERT_TRUE (folder.getChildFile ("sub").getChildFile ("inner.vlpreset").create().wasOk());
+
+    juce::StringArray listed;
+    for (const auto& file : PresetManager::getUserPresetFiles())
+        listed.add (file.getFileName());
+
+    EXPECT_EQ (listed, juce::StringArray ({ ".hidden.vlpreset", "A.vlpreset", "b.vlpreset", "x.VLPRESET", "_z.vlpreset" }));
+}
+
+TEST_F (UserPresetTest, LoadingAppliesListedValuesAndRefusesForeignFiles)
+{
+    manager.loadFactoryPreset (4);
+    const auto before = allValues (processor);
+
+    // Any child of "Parameters" counts; unknown IDs, missing IDs and non-finite values are skipped;
+    // a missing value reads 0 and is clamped.
+    const auto partial = writeScratch ("partial.vlpreset",
+        "<?xml version=\"1.0\"?><VelloranPreset presetName=\"Partial\" plugin=\"Other\"><Parameters>"
+        "<Parameter id=\"memory\" value=\"1000\"/><Other id=\"bypass\" value=\"1\"/><Parameter id=\"nothing\" value=\"3\"/>"
+        "<Parameter value=\"5\"/><Parameter id=\"mix\" value=\"nan\"/><Parameter id=\"shame\" value=\"inf\"/>"
+        "<Parameter id=\"decay\" value=\"1e999\"/><Parameter id=\"spiral\"/></Parameters></VelloranPreset>");
+    ASSERT_TRUE (manager.loadPresetFile (partial));
+    EXPECT_EQ (manager.getCurrentName(), "Partial");
+    EXPECT_EQ (manager.getCurrentUserPresetFile(), partial);
+    EXPECT_FALSE (manager.isCurrentFactoryPreset());
+    EXPECT_EQ (manager.getCurrentIndex(), 4);
+
+    const auto after = allValues (processor);
+    for (size_t i = 0; i < after.size(); ++i)
+    {
+        const auto id = idOf (processor, (int) i);
+        if (id != "memory" && id != "bypass" && id != "spiral")
+        {
+            EXPECT_EQ (after[i], before[i]) << id;
+        }
+    }
+    EXPECT_NEAR (getParameterValue (tree, "memory"), 1000.0f, 1.0e-3f);
+    EXPECT_EQ (getParameterValue (tree, "bypass"), 1.0f);
+    EXPECT_EQ (getParameterValue (tree, "spiral"), 0.0f);
+
+    // Stepping goes on from the last factory preset.
+    manager.nextPreset();
+    EXPECT_EQ (manager.getCurrentIndex(), 5);
+
+    // No "Parameters" element: the name and file are taken, no parameter changes.
+    const auto bare = writeScratch ("bare.vlpreset", "<VelloranPreset/>");
+    const auto valuesBeforeBare = allValues (processor);
+    ASSERT_TRUE (manager.loadPresetFile (bare));
+    EXPECT_EQ (manager.getCurrentName(), "");
+    EXPECT_EQ (allValues (processor), valuesBeforeBare);
+
+    const std::pair<const char*, juce::File> refused[] = {
+        { "empty path", juce::File() },
+        { "missing", scratchFolder().getChildFile ("missing.vlpreset") },
+        { "folder", scratchFolder() },
+        { "saved state", writeScratch ("state.vlpreset", "<VelloranState><PARAMETERS/></VelloranState>") },
+        { "not xml", writeScratch ("junk.vlpreset", "VelloranPreset memory=1") },
+        { "cut short", writeScratch ("cut.vlpreset", "<VelloranPreset presetName=\"x\"><Parameters><Parameter id=\"memory\" value=\"9") },
+        { "recursive entity", writeScratch ("entity.vlpreset",
+                                  "<!DOCTYPE x [<!ENTITY abc \"x&abc;\">]><VelloranPreset presetName=\"&abc;\"/>") },
+    };
+    for (const auto& [name, file] : refused)
+    {
+        SCOPED_TRACE (name);
+        EXPECT_FALSE (manager.loadPresetFile (file));
+        EXPECT_EQ (manager.getCurrentUserPresetFile(), bare);
+        EXPECT_EQ (allValues (processor), valuesBeforeBare);
+    }
+}
+
+TEST_F (UserPresetTest, DeleteRemovesOnlyTheCurrentUserPresetFile)
+{
+    // A factory preset is current: nothing is deleted, even with a file of its name in the folder.
+    manager.loadFactoryPreset (2);
+    ASSERT_TRUE (manager.savePreset ("Velvet Tremor", "User", "d"));
+    const auto sameName = manager.getCurrentUserPresetFile();
+    manager.loadFactoryPreset (2);
+    EXPECT_FALSE (manager.deleteCurrentUserPreset());
+    EXPECT_TRUE (sameName.existsAsFile());
+    EXPECT_TRUE (manager.isCurrentFactoryPreset());
+
+    // User presets outside the folder or without the extension are never deleted.
+    for (const auto* name : { "outside.vlpreset", "inside.xml" })
+    {
+        SCOPED_TRACE (name);
+        auto file = juce::String (name) == "inside.xml" ? PresetManager::getPresetFolder().getChildFile (name)
+                                                         : scratchFolder().getChildFile (name);
+        ASSERT_TRUE (file.replaceWithText ("<VelloranPreset presetName=\"p\"/>"));
+        ASSERT_TRUE (manager.loadPresetFile (file));
+        EXPECT_FALSE (manager.deleteCurrentUserPreset());
+        EXPECT_TRUE (file.existsAsFile());
+        EXPECT_FALSE (manager.isCurrentFactoryPreset());
+    }
+
+    // The current user preset: its file goes and the last factory preset comes back.
+    ASSERT_TRUE (manager.savePreset ("Mine", "User", "d"));
+    setParameterValue (tree, "memory", 2000.0f);
+    const auto mine = manager.getCurrentUserPresetFile();
+    ASSERT_TRUE (manager.deleteCurrentUserPreset());
+    EXPECT_FALSE (mine.exists());
+    EXPECT_TRUE (manager.isCurrentFactoryPreset());
+    EXPECT_EQ (manager.getCurrentName(), "Velvet Tremor");
+    EXPECT_EQ (manager.getCurrentUserPresetFile(), juce::File());
+    EXPECT_NEAR (getParameterValue (tree, "memory"), 280.0f, 1.0e-3f);
+    EXPECT_FALSE (manager.deleteCurrentUserPreset());
+}
+
+TEST_F (UserPresetTest, AFailedSaveChangesNothing)
+{
+    const auto folder = PresetManager::getPresetFolder();
+
+    // The target name is taken by a folder: the save fails and leaves no temporary file behind.
+    ASSERT_TRUE (folder.getChildFile ("Taken.vlpreset").createDirectory().wasOk());
+    EXPECT_FALSE (manager.savePreset ("Taken", "User", "d"));
+    EXPECT_TRUE (manager.isCurrentFactoryPreset());
+    EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false, "*").size(), 0);
+
+    // The presets folder cannot be created because a file stands in its place.
+    folder.deleteRecursively();
+    ASSERT_TRUE (folder.replaceWithText ("not a folder"));
+    EXPECT_FALSE (manager.saveCurrentAsUserPreset());
+    EXPECT_TRUE (manager.isCurrentFactoryPreset());
+    EXPECT_EQ (manager.getCurrentName(), "Ghost Behind Each Note");
+    EXPECT_TRUE (PresetManager::getUserPresetFiles().isEmpty());
+}

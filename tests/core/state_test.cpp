@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <thread>
+
 namespace
 {
     juce::MemoryBlock saveState (VelloranAudioProcessor& processor)
@@ -110,6 +113,15 @@ TEST_F (StateTest, RefusedBlocksChangeNothing)
         { "top bit length", withLength (0x80000010u) },
         { "cut short", cutShort },
         { "not xml", notXml },
+        { "recursive entity", [] {
+             juce::MemoryBlock block;
+             const juce::String text ("<!DOCTYPE x [<!ENTITY abc \"x&abc;\">]><VelloranState activeABSlot=\"&abc;\"/>");
+             block.append ("\x56\x43\x32\x21", 4);
+             const auto length = juce::ByteOrder::swapIfBigEndian ((juce::uint32) text.getNumBytesAsUTF8());
+             block.append (&length, 4);
+             block.append (text.toRawUTF8(), text.getNumBytesAsUTF8() + 1);
+             return block;
+         }() },
         { "preset document", blockFromXml ("<VelloranPreset presetName=\"x\"><Parameters><Parameter id=\"memory\" value=\"60\"/></Parameters></VelloranPreset>") },
     };
 
@@ -195,6 +207,110 @@ TEST_F (StateTest, CopySlotAToBKeepsTheSoundAndTheActiveSlot)
     processor.copySlotAToB();
     EXPECT_NEAR (getParameterValue (tree, "memory"), 2000.0f, 1.0e-3f);
     EXPECT_NEAR ((double) processor.abSlotB.getChild (2)["value"], 999.0, 1.0e-3);
+}
+
+TEST_F (StateTest, NonFiniteValuesChangeNoParameter)
+{
+    setParameterValue (tree, "memory", 800.0f);
+    const auto memoryBefore = getParameterValue (tree, "memory");
+
+    for (const auto* text : { "nan", "inf", "-inf", "1e999" })
+    {
+        SCOPED_TRACE (text);
+        const juce::String value (text);
+        const juce::String entries = "<PARAM id=\"memory\" value=\"" + value + "\"/><PARAM id=\"mix\" value=\"10\"/>";
+        const juce::String slotEntries = "<Parameter id=\"memory\" value=\"" + value + "\"/><Parameter id=\"mix\" value=\"20\"/>";
+
+        const std::pair<const char*, juce::String> documents[] = {
+            { "state", "<VelloranState activeABSlot=\"A\"><PARAMETERS>" + entries + "</PARAMETERS></VelloranState>" },
+            { "parameter tree", "<PARAMETERS>" + entries + "</PARAMETERS>" },
+        };
+        for (const auto& [name, document] : documents)
+        {
+            SCOPED_TRACE (name);
+            setParameterValue (tree, "mix", 50.0f);
+            const auto block = blockFromXml (document);
+            processor.setStateInformation (block.getData(), (int) block.getSize());
+            EXPECT_EQ (getParameterValue (tree, "memory"), memoryBefore);
+            EXPECT_NEAR (getParameterValue (tree, "mix"), 10.0f, 1.0e-4f);
+
+            // The next save still carries a finite value for every parameter.
+            auto saved = juce::AudioProcessor::getXmlFromBinary (saveState (processor).getData(), (int) saveState (processor).getSize());
+            ASSERT_NE (saved, nullptr);
+            const auto* parameters = saved->getChildByName ("PARAMETERS");
+            ASSERT_EQ (parameters->getNumChildElements(), 19);
+            for (const auto* entry : parameters->getChildIterator())
+                EXPECT_TRUE (entry->hasAttribute ("value") && std::isfinite (entry->getDoubleAttribute ("value")))
+                    << entry->getStringAttribute ("id");
+        }
+
+        // A slot holding the value: switching to it applies the rest only.
+        const auto block = blockFromXml ("<VelloranState activeABSlot=\"A\"><ABSlotB>" + slotEntries + "</ABSlotB></VelloranState>");
+        processor.setStateInformation (block.getData(), (int) block.getSize());
+        processor.toggleABSlot();
+        EXPECT_EQ (getParameterValue (tree, "memory"), memoryBefore);
+        EXPECT_NEAR (getParameterValue (tree, "mix"), 20.0f, 1.0e-4f);
+        processor.toggleABSlot();
+    }
+}
+
+TEST_F (StateTest, AParameterTheStateLeavesOutKeepsItsValueAcrossTheNextSave)
+{
+    setParameterValue (tree, "memory", 1234.0f);
+    const auto block = blockFromXml ("<PARAMETERS><PARAM id=\"mix\" value=\"12\"/></PARAMETERS>");
+    processor.setStateInformation (block.getData(), (int) block.getSize());
+    EXPECT_NEAR (getParameterValue (tree, "memory"), 1234.0f, 1.0e-3f);
+
+    const auto saved = saveState (processor);
+    setParameterValue (tree, "memory", 300.0f);
+    processor.setStateInformation (saved.getData(), (int) saved.getSize());
+    EXPECT_NEAR (getParameterValue (tree, "memory"), 1234.0f, 1.0e-3f);
+    EXPECT_NEAR (getParameterValue (tree, "mix"), 12.0f, 1.0e-4f);
+}
+
+TEST_F (StateTest, HostStateCallsOnAnotherThreadSeeWholeSwitchesAndPresets)
+{
+    // Every saved block must hold, in its active slot, exactly the values of its parameter tree:
+    // a save that overlapped a switch or a preset change would break that.
+    std::atomic<bool> done { false };
+    juce::Array<juce::MemoryBlock> blocks;
+
+    std::thread host ([&]
+    {
+        while (! done.load())
+        {
+            juce::MemoryBlock block;
+            processor.getStateInformation (block);
+            blocks.add (block);
+            processor.setStateInformation (block.getData(), (int) block.getSize());
+        }
+    });
+
+    for (int i = 0; i < 300; ++i)
+    {
+        processor.toggleABSlot();
+        processor.presetManager.loadFactoryPreset (i % 9);
+        processor.copySlotAToB();
+        if (i % 3 == 0)
+            processor.presetManager.nextPreset();
+    }
+    done = true;
+    host.join();
+
+    ASSERT_FALSE (blocks.isEmpty());
+    for (const auto& block : blocks)
+    {
+        const auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
+        ASSERT_NE (xml, nullptr);
+        const auto state = juce::ValueTree::fromXml (*xml);
+        const auto active = state.getChildWithName (state["activeABSlot"].toString() == "B" ? "ABSlotB" : "ABSlotA");
+        const auto fromParameters = extractParameterTree (state, "X");
+        ASSERT_EQ (active.getNumChildren(), 16);
+        ASSERT_EQ (fromParameters.getNumChildren(), 16);
+        for (int i = 0; i < 16; ++i)
+            EXPECT_FLOAT_EQ ((float) active.getChild (i)["value"], (float) fromParameters.getChild (i)["value"])
+                << active.getChild (i)["id"].toString();
+    }
 }
 
 TEST (ExtractParameterTreeTest, ReadsParameterStatesFullStatesAndSlots)

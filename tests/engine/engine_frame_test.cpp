@@ -305,7 +305,9 @@ TEST_F (EngineFrameTest, WaveformRingReturnsTheNewestSamplesOldestFirst)
         for (int k = 0; k < copied; ++k)
             ASSERT_FLOAT_EQ (all[(size_t) k], (float) (5000 - copied + k) * 2.0e-4f) << k;
         if (copied < 4096)
+        {
             EXPECT_EQ (all[(size_t) copied], -1.0f);
+        }
     }
 }
 
