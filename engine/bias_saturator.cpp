@@ -48,13 +48,13 @@ namespace engine
         {
             const auto dr = drive.getNextValue();
             const auto bi = bias.getNextValue();
-            const auto curve = std::tanh (bi + dr);
+            const auto curve = fastTanh (bi + dr);
             const auto norm = curve > normFloor ? curve : normFloor;
-            const auto offset = std::tanh (bi);
+            const auto offset = fastTanh (bi);
 
             for (int ch = 0; ch < channels; ++ch)
             {
-                const auto y = (std::tanh (finiteOrZero (data[ch][i]) * dr + bi) - offset) / norm;
+                const auto y = (fastTanh (finiteOrZero (data[ch][i]) * dr + bi) - offset) / norm;
                 data[ch][i] = finiteOrZero (y);
             }
         }

@@ -114,7 +114,9 @@ namespace engine
             return x;
 
         const auto fb = combFeedback (decaySeconds);
-        const auto damp = onePoleCoefficient (dampingCutoff (cutoffHz, sampleRate), (float) sampleRate);
+        const auto sr = (float) sampleRate;
+        const auto damp = dampingCoefficient.get (dampingCutoff (cutoffHz, sampleRate),
+                                                  [sr] (float hz) { return onePoleCoefficient (hz, sr); });
         const auto ag = allpassGain (diffusion, wow);
         const auto in = 0.36f * finiteOrZero (x);
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/primitives.h"
+
 #include <array>
 #include <vector>
 
@@ -54,6 +56,7 @@ namespace engine
         static int allpassLength (int allpass, int channel, double sampleRate) noexcept;
 
         double sampleRate = 44100.0;
+        LastResultCache dampingCoefficient;
         std::vector<std::array<CombLine, numCombs>> combs;
         std::vector<std::array<AllpassLine, numAllpasses>> allpasses;
     };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/primitives.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -22,5 +24,6 @@ namespace engine
         std::vector<float> smooth;
         std::vector<int> count;
         std::vector<std::uint32_t> rng;
+        LastResultCache quantiserLevels;
     };
 } // namespace engine

@@ -206,7 +206,7 @@ void VelloranAudioProcessor::processPiece (juce::AudioBuffer<float>& buffer, boo
             const auto eroded = degrader.process (j, mixed, erosion, instability);
             const auto dropped = dropoutGain.process (j, eroded, instability);
             const auto driven = finiteOrZero (dropped * targets.drive);
-            const auto wet = 0.98f * std::tanh (driven / 0.98f);
+            const auto wet = 0.98f * fastTanh (driven / 0.98f);
             feedbackConditioner.process (j, wet, feedback, toneHz, weight);
 
             wetBuffer.setSample (j, i, wet);

@@ -11,6 +11,9 @@ namespace engine
     void FeedbackConditioner::prepare (double newSampleRate, int numChannels)
     {
         sampleRate = usableSampleRate (newSampleRate);
+        const auto sr = (float) sampleRate;
+        dcCoefficient = std::exp (-238.76105f / sr);
+        lowCoefficient = onePoleCoefficient (std::min ((float) (0.45 * sampleRate), 180.0f), sr);
 
         const auto channels = (std::size_t) usableChannelCount (numChannels);
         stored.assign (channels, 0.0f);
@@ -34,10 +37,10 @@ namespace engine
         const auto sr = (float) sampleRate;
         const auto x = finiteOrZero (y);
 
-        dc[i] = finiteOrZero ((x - lastIn[i]) + std::exp (-238.76105f / sr) * dc[i]);
+        dc[i] = finiteOrZero ((x - lastIn[i]) + dcCoefficient * dc[i]);
         lastIn[i] = x;
 
-        const auto a = onePoleCoefficient (std::min ((float) (0.45 * sampleRate), 180.0f), sr);
+        const auto a = lowCoefficient;
         // Absurd finite inputs could overflow the low band or the low-pass; stored that way they
         // would silence the channel until the next prepare, so they restart from 0 instead.
         low[i] = finiteOrZero (a * low[i] + (1.0f - a) * dc[i]);
@@ -46,12 +49,13 @@ namespace engine
         u = u < 0.0f ? 0.0f : std::min (0.26f, u);
         const auto v = u * low[i] + dc[i];
 
-        const auto b = onePoleCoefficient (clampCutoff (finiteOrZero (cutoffHz), sampleRate), sr);
+        const auto b = cutoffCoefficient.get (clampCutoff (finiteOrZero (cutoffHz), sampleRate),
+                                              [sr] (float hz) { return onePoleCoefficient (hz, sr); });
         lp[i] = finiteOrZero (b * lp[i] + (1.0f - b) * v);
 
         // The soft clip keeps the loop below 0.96 before the gain, whatever reaches it.
         auto z = finiteOrZero (1.12f * lp[i]);
-        z = 0.96f * std::tanh (z / 0.96f);
+        z = 0.96f * fastTanh (z / 0.96f);
 
         auto g = finiteOrZero (gain);
         g = g < 0.0f ? 0.0f : std::min (0.98f, g);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/primitives.h"
+
 #include <vector>
 
 namespace engine
@@ -18,6 +20,11 @@ namespace engine
         void process (int channel, float y, float gain, float cutoffHz, float weight) noexcept;
 
         double sampleRate = 44100.0;
+
+        // Fixed for a sample rate, so worked out once in prepare rather than every sample.
+        float dcCoefficient = 0.0f;
+        float lowCoefficient = 0.0f;
+        LastResultCache cutoffCoefficient;
         std::vector<float> stored;
         std::vector<float> lastIn;
         std::vector<float> dc;

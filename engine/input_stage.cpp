@@ -53,7 +53,7 @@ namespace engine
                 lastIn[(std::size_t) ch] = v;
                 state = finiteOrZero (state);
                 dc[(std::size_t) ch] = state;
-                data[ch][i] = std::tanh (saturation * state) / saturation;
+                data[ch][i] = fastTanh (saturation * state) / saturation;
             }
         }
     }

@@ -50,7 +50,7 @@ namespace engine
         auto& write = writePos[(std::size_t) channel];
 
         const auto s = finiteOrZero (finiteOrZero (feedback) + finiteOrZero (x));
-        line[(std::size_t) write] = 0.98f * std::tanh (s / 0.98f);
+        line[(std::size_t) write] = 0.98f * fastTanh (s / 0.98f);
 
         const auto a = phase;
         auto b = 0.5f * period + phase;

@@ -270,7 +270,7 @@ namespace engine
 
         const auto sr = sampleRateFloat;
         const auto v = block.inputGain * finiteOrZero (x);
-        const auto w = 0.98f * std::tanh (finiteOrZero (v) / 0.98f);
+        const auto w = 0.98f * fastTanh (finiteOrZero (v) / 0.98f);
         line[(std::size_t) state.writePos] = w;
 
         const auto* samples = line.data();
@@ -320,6 +320,6 @@ namespace engine
                        + std::sin (state.lfoPhase) * (sum + 0.35f * w) * block.flutterDepth
                        + block.walkDepth * state.walk;
 
-        return 0.98f * std::tanh (finiteOrZero (y) / 0.98f);
+        return 0.98f * fastTanh (finiteOrZero (y) / 0.98f);
     }
 } // namespace engine

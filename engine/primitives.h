@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 // Shared arithmetic of the engine blocks. Everything is single precision, and every function is
@@ -33,10 +34,58 @@ namespace engine
         return cutoffHz < ceiling ? cutoffHz : ceiling;
     }
 
+    // tanh in single precision within a few units in the last place of the library's tanhf, at
+    // a fraction of its cost (several run per sample and channel). Like tanhf it reaches exactly
+    // +-1 for large inputs and never goes beyond; 0 gives 0 and NaN stays NaN.
+    inline float fastTanh (float x) noexcept
+    {
+        const auto a = std::abs (x);
+
+        if (a < 0.5f)
+        {
+            // Taylor series to x^15: below 0.5 the first omitted term is under 1e-8 of the result.
+            const auto x2 = x * x;
+            auto p = -929569.0f / 638512875.0f;
+            p = p * x2 + 21844.0f / 6081075.0f;
+            p = p * x2 - 1382.0f / 155925.0f;
+            p = p * x2 + 62.0f / 2835.0f;
+            p = p * x2 - 17.0f / 315.0f;
+            p = p * x2 + 2.0f / 15.0f;
+            p = p * x2 - 1.0f / 3.0f;
+            return x + x * x2 * p;
+        }
+
+        if (! (a < 9.0f))
+            return std::isnan (x) ? x : std::copysign (1.0f, x);
+
+        const auto t = 1.0f - 2.0f / (std::exp (2.0f * a) + 1.0f);
+        return std::copysign (t, x);
+    }
+
     inline float onePoleCoefficient (float cutoffHz, float sampleRate) noexcept
     {
         return std::exp (cutoffHz * -twoPi / sampleRate);
     }
+
+    // Remembers the last result of a costly function of one value. The inputs it serves are
+    // smoothed targets: the same value reaches every channel of a sample frame, and stays put
+    // once a ramp has ended, so most calls find the answer already there.
+    struct LastResultCache
+    {
+        template <typename Function>
+        float get (float input, Function&& compute) noexcept
+        {
+            if (! (input == lastInput))
+            {
+                lastInput = input;
+                lastOutput = compute (input);
+            }
+            return lastOutput;
+        }
+
+        float lastInput = std::numeric_limits<float>::quiet_NaN();
+        float lastOutput = 0.0f;
+    };
 
     // Circular linear interpolation. The engine passes finite positions within -n..2n; anything
     // else still reads inside the buffer and returns at once.
@@ -61,7 +110,7 @@ namespace engine
             i = n - 1;
         const auto frac = position - (float) i;
         const auto a = buffer[i];
-        const auto b = buffer[(i + 1) % n];
+        const auto b = buffer[i + 1 < n ? i + 1 : 0];
         return a + (b - a) * frac;
     }
 

@@ -38,7 +38,7 @@ namespace engine
             const auto c = ceiling.getNextValue();
 
             for (int ch = 0; ch < numChannels; ++ch)
-                data[ch][i] = c * std::tanh (finiteOrZero (data[ch][i]) / c);
+                data[ch][i] = c * fastTanh (finiteOrZero (data[ch][i]) / c);
         }
     }
 } // namespace engine

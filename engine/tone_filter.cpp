@@ -11,6 +11,9 @@ namespace engine
     void ToneFilter::prepare (double newSampleRate, int numChannels)
     {
         sampleRate = usableSampleRate (newSampleRate);
+        const auto sr = (float) sampleRate;
+        dcCoefficient = std::exp (-263.8938f / sr);
+        lowCoefficient = onePoleCoefficient (std::min ((float) (0.45 * sampleRate), 260.0f), sr);
 
         const auto channels = (std::size_t) usableChannelCount (numChannels);
         lp.assign (channels, 0.0f);
@@ -28,10 +31,10 @@ namespace engine
         const auto sr = (float) sampleRate;
         x = finiteOrZero (x);
 
-        dc[i] = finiteOrZero ((x - lastIn[i]) + std::exp (-263.8938f / sr) * dc[i]);
+        dc[i] = finiteOrZero ((x - lastIn[i]) + dcCoefficient * dc[i]);
         lastIn[i] = x;
 
-        const auto a = onePoleCoefficient (std::min ((float) (0.45 * sampleRate), 260.0f), sr);
+        const auto a = lowCoefficient;
         // Absurd finite inputs could overflow the low band or the low-pass; stored that way they
         // would silence the channel until the next prepare, so they restart from 0 instead.
         low[i] = finiteOrZero (a * low[i] + (1.0f - a) * dc[i]);
@@ -40,7 +43,8 @@ namespace engine
         u = u < 0.0f ? 0.0f : std::min (0.36f, u);
         const auto v = u * low[i] + dc[i];
 
-        const auto b = onePoleCoefficient (clampCutoff (finiteOrZero (cutoffHz), sampleRate), sr);
+        const auto b = cutoffCoefficient.get (clampCutoff (finiteOrZero (cutoffHz), sampleRate),
+                                              [sr] (float hz) { return onePoleCoefficient (hz, sr); });
         lp[i] = finiteOrZero (b * lp[i] + (1.0f - b) * v);
 
         return finiteOrZero (lp[i]);

@@ -130,7 +130,7 @@ namespace
             auto& line = lines[(std::size_t) channel];
 
             const auto v = (0.92f + 0.22f * q) * finiteOrZero (x);
-            const auto w = 0.98f * std::tanh (finiteOrZero (v) / 0.98f);
+            const auto w = 0.98f * engine::fastTanh (finiteOrZero (v) / 0.98f);
             line[(std::size_t) st.writePos] = w;
 
             const auto table = PitchVoices::voiceTable (k.mode, q, c, b, s, o);
@@ -177,7 +177,7 @@ namespace
                            + (0.04f + 0.08f * c + 0.08f * s) * (w - st.highState)
                            + std::sin (st.lfoPhase) * (sum + 0.35f * w) * (0.012f + 0.072f * o + 0.042f * e)
                            + (0.002f + 0.01f * (e * e) + 0.004f * o) * st.walk;
-            return 0.98f * std::tanh (finiteOrZero (y) / 0.98f);
+            return 0.98f * engine::fastTanh (finiteOrZero (y) / 0.98f);
         }
     };
 

@@ -3,6 +3,8 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 using namespace engine;
 
 TEST (PrimitivesTest, ReadLinearWrapsAroundTheLine)
@@ -88,4 +90,30 @@ TEST (PrimitivesTest, LinearSmootherRampsInWholeStepsAndKeepsARunningRamp)
     for (int i = 441; i < 881; ++i)
         EXPECT_LT (smoother.getNextValue(), 1.0f);
     EXPECT_EQ (smoother.getNextValue(), 1.0f);
+}
+
+TEST (PrimitivesTest, FastTanhStaysWithinAFewUnitsOfTheLibrary)
+{
+    const auto ulpDistance = [] (float a, float b)
+    {
+        std::int32_t ia, ib;
+        std::memcpy (&ia, &a, sizeof (float));
+        std::memcpy (&ib, &b, sizeof (float));
+        return std::abs ((std::int64_t) ia - (std::int64_t) ib);
+    };
+
+    std::int64_t worst = 0;
+    for (float x = -12.0f; x <= 12.0f; x += 0.000137f)
+        worst = std::max (worst, ulpDistance (fastTanh (x), std::tanh (x)));
+    for (float x = 1.0e-30f; x < 1.0f; x *= 1.01f)
+        worst = std::max (worst, ulpDistance (fastTanh (x), std::tanh (x)));
+    EXPECT_LE (worst, 4);
+
+    EXPECT_EQ (fastTanh (0.0f), 0.0f);
+    EXPECT_EQ (fastTanh (9.5f), 1.0f);
+    EXPECT_EQ (fastTanh (-1.0e30f), -1.0f);
+    EXPECT_EQ (fastTanh (std::numeric_limits<float>::infinity()), 1.0f);
+    EXPECT_TRUE (std::isnan (fastTanh (std::numeric_limits<float>::quiet_NaN())));
+    for (float x = 0.0f; x < 20.0f; x += 0.001f)
+        ASSERT_LE (fastTanh (x), 1.0f);
 }
