@@ -239,6 +239,101 @@ TEST_F (Vst3HostTest, StateRoundTripsAndCorruptedStateChangesNothing)
     EXPECT_EQ (pluginView(), before);
 }
 
+namespace
+{
+    float largestMagnitude (const juce::AudioBuffer<float>& buffer)
+    {
+        float peak = 0.0f;
+        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+            for (int i = 0; i < buffer.getNumSamples(); ++i)
+            {
+                const auto x = buffer.getSample (ch, i);
+                if (! std::isfinite (x))
+                    return std::numeric_limits<float>::infinity();
+                peak = std::max (peak, std::abs (x));
+            }
+        return peak;
+    }
+} // namespace
+
+TEST_F (Vst3HostTest, EveryProgramSoundsDifferentAndAnImpulseLeavesATail)
+{
+    constexpr double rate = 48000.0;
+    constexpr int blockSize = 512;
+    std::vector<std::vector<float>> responses;
+
+    for (int program = 0; program < 9; ++program)
+    {
+        SCOPED_TRACE (program);
+        instance->setCurrentProgram (program);
+        settle();
+        instance->prepareToPlay (rate, blockSize);
+
+        std::vector<float> response;
+        juce::MidiBuffer midi;
+        for (int block = 0; block < 94; ++block) // about one second
+        {
+            juce::AudioBuffer<float> buffer (2, blockSize);
+            buffer.clear();
+            if (block == 0)
+            {
+                buffer.setSample (0, 0, 1.0f);
+                buffer.setSample (1, 0, 1.0f);
+            }
+            instance->processBlock (buffer, midi);
+            response.insert (response.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + blockSize);
+        }
+        instance->releaseResources();
+
+        double tailEnergy = 0.0;
+        for (size_t i = response.size() / 2; i < response.size(); ++i)
+            tailEnergy += (double) response[i] * response[i];
+        EXPECT_GT (tailEnergy, 1.0e-6);
+
+        for (const auto& earlier : responses)
+            EXPECT_NE (earlier, response);
+        responses.push_back (response);
+    }
+}
+
+TEST_F (Vst3HostTest, HostileHostingNeverCrashesOrEmitsBadSamples)
+{
+    juce::Random random (1234);
+    const double rates[] = { 8000.0, 44100.0, 96000.0, 384000.0 };
+    const int maxBlocks[] = { 1, 333, 8192 };
+
+    for (auto rate : rates)
+    {
+        for (auto maxBlock : maxBlocks)
+        {
+            SCOPED_TRACE (juce::String (rate) + " Hz, up to " + juce::String (maxBlock));
+            instance->prepareToPlay (rate, maxBlock);
+            juce::MidiBuffer midi;
+
+            for (int block = 0; block < 12; ++block)
+            {
+                for (int p = 0; p < 19; ++p)
+                    if (p != 18) // the editor's size is of no interest to the sound
+                        parameter (p)->setValueNotifyingHost (random.nextFloat());
+
+                const auto size = 1 + random.nextInt (maxBlock);
+                juce::AudioBuffer<float> buffer (2, size);
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int i = 0; i < size; ++i)
+                        buffer.setSample (ch, i, random.nextFloat() * 2.0f - 1.0f);
+                if (block % 3 == 0)
+                    buffer.setSample (0, size / 2, std::numeric_limits<float>::quiet_NaN());
+                if (block % 4 == 1)
+                    buffer.setSample (1, 0, -std::numeric_limits<float>::infinity());
+
+                instance->processBlock (buffer, midi);
+                ASSERT_LE (largestMagnitude (buffer), 1.0f) << "block " << block;
+            }
+            instance->releaseResources();
+        }
+    }
+}
+
 int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
