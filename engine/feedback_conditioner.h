@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/primitives.h"
+#include "engine/colour_filter.h"
 
 #include <vector>
 
@@ -20,15 +20,7 @@ namespace engine
         void process (int channel, float y, float gain, float cutoffHz, float weight) noexcept;
 
         double sampleRate = 44100.0;
-
-        // Fixed for a sample rate, so worked out once in prepare rather than every sample.
-        float dcCoefficient = 0.0f;
-        float lowCoefficient = 0.0f;
-        LastResultCache cutoffCoefficient;
+        ColourFilter colour;
         std::vector<float> stored;
-        std::vector<float> lastIn;
-        std::vector<float> dc;
-        std::vector<float> lp;
-        std::vector<float> low;
     };
 } // namespace engine

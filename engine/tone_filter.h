@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/primitives.h"
+#include "engine/colour_filter.h"
 
 #include <vector>
 
@@ -16,14 +16,6 @@ namespace engine
         float process (int channel, float x, float cutoffHz, float weight) noexcept;
 
         double sampleRate = 44100.0;
-
-        // Fixed for a sample rate, so worked out once in prepare rather than every sample.
-        float dcCoefficient = 0.0f;
-        float lowCoefficient = 0.0f;
-        LastResultCache cutoffCoefficient;
-        std::vector<float> lp;
-        std::vector<float> low;
-        std::vector<float> lastIn;
-        std::vector<float> dc;
+        ColourFilter colour;
     };
 } // namespace engine

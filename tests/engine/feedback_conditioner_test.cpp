@@ -132,10 +132,10 @@ TEST (FeedbackConditionerTest, HoldsOneSampleAndIgnoresOtherChannels)
         conditioner.process (channel, 0.7f, 0.9f, 20000.0f, 1.0f);
         EXPECT_EQ (conditioner.get (channel), 0.0f) << channel;
         EXPECT_EQ (conditioner.stored, before.stored);
-        EXPECT_EQ (conditioner.lastIn, before.lastIn);
-        EXPECT_EQ (conditioner.dc, before.dc);
-        EXPECT_EQ (conditioner.lp, before.lp);
-        EXPECT_EQ (conditioner.low, before.low);
+        EXPECT_EQ (conditioner.colour.lastIn, before.colour.lastIn);
+        EXPECT_EQ (conditioner.colour.dc, before.colour.dc);
+        EXPECT_EQ (conditioner.colour.lp, before.colour.lp);
+        EXPECT_EQ (conditioner.colour.low, before.colour.low);
     }
 
     for (const auto rate : { 0.0, -1.0, std::numeric_limits<double>::quiet_NaN(), 1.0e12 })

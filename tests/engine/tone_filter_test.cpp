@@ -102,10 +102,10 @@ TEST (ToneFilterTest, GuardsChannelsNonFiniteSamplesAndRates)
     for (const auto channel : { -1, 2, INT_MIN, INT_MAX })
     {
         EXPECT_EQ (filter.process (channel, 0.25f, 1000.0f, 1.0f), 0.25f) << channel;
-        EXPECT_EQ (filter.lp, before.lp);
-        EXPECT_EQ (filter.low, before.low);
-        EXPECT_EQ (filter.lastIn, before.lastIn);
-        EXPECT_EQ (filter.dc, before.dc);
+        EXPECT_EQ (filter.colour.lp, before.colour.lp);
+        EXPECT_EQ (filter.colour.low, before.colour.low);
+        EXPECT_EQ (filter.colour.lastIn, before.colour.lastIn);
+        EXPECT_EQ (filter.colour.dc, before.colour.dc);
     }
 
     // Non-finite and absurdly large samples never leave the channel stuck: a sine afterwards is
