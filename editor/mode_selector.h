@@ -1,0 +1,37 @@
+#pragma once
+
+#include "editor/skin_set.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace quarrow
+{
+    // A column of one dot per mode; a press on a row selects that mode through the "mode"
+    // parameter. It keeps no selection of its own and always shows the parameter.
+    class ModeSelector : public juce::Component
+    {
+    public:
+        explicit ModeSelector (juce::AudioProcessorValueTreeState* tree);
+
+        void setSkin (SkinSet* newSkin);
+
+        // Row geometry shared by clicks and painting.
+        int rowHeight() const;
+        int rowCentre (int row) const;
+        int rowAt (int y) const;
+
+        void mouseDown (const juce::MouseEvent& event) override;
+        void paint (juce::Graphics& g) override;
+
+        juce::AudioProcessorValueTreeState* parameterTree = nullptr;
+        SkinSet* skin = nullptr;
+
+    private:
+        static constexpr int topOffset = 26;
+
+        int numModes() const;
+
+        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ModeSelector)
+    };
+} // namespace quarrow
