@@ -8,6 +8,7 @@
 // the same sources give the same pictures.
 
 #include "editor/juce_compat.h"
+#include "tools/readout_geometry.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -192,31 +193,9 @@ namespace
         return juce::Rectangle<float>::leftTopRightBottom ((float) value[0], (float) value[1], (float) value[2], (float) value[3]);
     }
 
-    // The readout rectangle the editor gives a knob's value label.
     juce::Rectangle<float> readoutRect (const Theme& t, const juce::String& id)
     {
-        const auto c = knobCentre (t, id);
-        const auto h = 2.0f * knobHalfSize (t, id);
-
-        if (t.light)
-        {
-            if (id == "quarrow")
-                return { c.x - 45.0f, 298.0f, 90.0f, 26.0f };
-
-            return c.y < 330.0f ? juce::Rectangle<float> (c.x - 46.0f, 289.0f, 92.0f, 26.0f)
-                                : juce::Rectangle<float> (c.x - 34.0f, 466.0f, 68.0f, 22.0f);
-        }
-
-        const auto y0 = c.y + h * 0.5f;
-
-        if (id == "quarrow")
-            return { c.x - 39.0f, y0 + 2.0f, 78.0f, 24.0f };
-
-        if (c.y < 300.0f)
-            return { c.x - 38.0f, y0 + 20.0f, 76.0f, 24.0f };
-
-        const auto width = juce::jmax (0.85f * h, 58.0f);
-        return { c.x - width * 0.5f, y0 - 3.0f, width, 20.0f };
+        return knobReadoutRect (t.light, id, knobCentre (t, id), 2.0f * knobHalfSize (t, id));
     }
 
     // The editor's scale at its default size, 1120 pixels wide with the layout's aspect; widgets

@@ -12,6 +12,7 @@
 #include "editor/juce_compat.h"
 #include "editor/mode_selector.h"
 #include "editor/skin_set.h"
+#include "tools/readout_geometry.h"
 
 #include <iostream>
 
@@ -30,28 +31,7 @@ namespace
 
     juce::Rectangle<float> readoutRect (bool light, const juce::String& id, const KnobSkin& knob)
     {
-        const auto c = knob.center;
-        const auto h = static_cast<float> (knob.crop.getHeight());
-
-        if (light)
-        {
-            if (id == "quarrow")
-                return { c.x - 45.0f, 298.0f, 90.0f, 26.0f };
-
-            return c.y < 330.0f ? juce::Rectangle<float> (c.x - 46.0f, 289.0f, 92.0f, 26.0f)
-                                : juce::Rectangle<float> (c.x - 34.0f, 466.0f, 68.0f, 22.0f);
-        }
-
-        const auto y0 = c.y + h * 0.5f;
-
-        if (id == "quarrow")
-            return { c.x - 39.0f, y0 + 2.0f, 78.0f, 24.0f };
-
-        if (c.y < 300.0f)
-            return { c.x - 38.0f, y0 + 20.0f, 76.0f, 24.0f };
-
-        const auto width = juce::jmax (0.85f * h, 58.0f);
-        return { c.x - width * 0.5f, y0 - 3.0f, width, 20.0f };
+        return knobReadoutRect (light, id, knob.center, static_cast<float> (knob.crop.getHeight()));
     }
 
     void paintChild (juce::Graphics& g, juce::Component& child, juce::Rectangle<int> bounds)
