@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/signal_checks.h"
+
 #include <random>
 
 namespace
@@ -28,19 +30,6 @@ namespace
         return true;
     }
 
-    float largestMagnitude (const juce::AudioBuffer<float>& buffer)
-    {
-        float peak = 0.0f;
-        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-            for (int i = 0; i < buffer.getNumSamples(); ++i)
-            {
-                const auto x = buffer.getSample (ch, i);
-                if (! std::isfinite (x))
-                    return std::numeric_limits<float>::infinity();
-                peak = std::max (peak, std::abs (x));
-            }
-        return peak;
-    }
 
     void setLayout (VelloranAudioProcessor& processor, const juce::AudioChannelSet& in, const juce::AudioChannelSet& out)
     {

@@ -2,6 +2,8 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <gtest/gtest.h>
 
+#include "support/signal_checks.h"
+
 namespace
 {
     juce::File bundle()
@@ -238,23 +240,6 @@ TEST_F (Vst3HostTest, StateRoundTripsAndCorruptedStateChangesNothing)
     settle();
     EXPECT_EQ (pluginView(), before);
 }
-
-namespace
-{
-    float largestMagnitude (const juce::AudioBuffer<float>& buffer)
-    {
-        float peak = 0.0f;
-        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-            for (int i = 0; i < buffer.getNumSamples(); ++i)
-            {
-                const auto x = buffer.getSample (ch, i);
-                if (! std::isfinite (x))
-                    return std::numeric_limits<float>::infinity();
-                peak = std::max (peak, std::abs (x));
-            }
-        return peak;
-    }
-} // namespace
 
 TEST_F (Vst3HostTest, EveryProgramSoundsDifferentAndAnImpulseLeavesATail)
 {
