@@ -55,6 +55,30 @@ namespace
             return juce::parseXML (juce::String (std::string (bytes.substr (start, end + 16 - start))));
         }
 
+        // A copy of a host state block with one same-length edit in the plug-in's own document
+        // (the wrapper frames the document with its length); empty when the text is not found.
+        static juce::MemoryBlock editPluginDocument (const juce::MemoryBlock& hostState, const std::string& from, const std::string& to)
+        {
+            jassert (from.size() == to.size());
+            auto hostXml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
+            auto* component = hostXml != nullptr ? hostXml->getChildByName ("IComponent") : nullptr;
+            juce::MemoryBlock componentState;
+            if (component == nullptr || ! componentState.fromBase64Encoding (component->getAllSubText()))
+                return {};
+
+            std::string bytes (static_cast<const char*> (componentState.getData()), componentState.getSize());
+            const auto at = bytes.find (from);
+            if (at == std::string::npos)
+                return {};
+
+            bytes.replace (at, from.size(), to);
+            component->deleteAllTextElements();
+            component->addTextElement (juce::MemoryBlock (bytes.data(), bytes.size()).toBase64Encoding());
+            juce::MemoryBlock edited;
+            juce::AudioProcessor::copyXmlToBinary (*hostXml, edited);
+            return edited;
+        }
+
         // The host side learns of the plug-in's own parameter changes through queued messages.
         static void settle() { juce::MessageManager::getInstance()->runDispatchLoopUntil (20); }
 
@@ -218,20 +242,8 @@ TEST_F (Vst3HostTest, StateRoundTripsAndCorruptedStateChangesNothing)
 
     // Damage the plug-in's own document inside the component state, leaving the wrapper's framing
     // (and the host's XML around it) intact.
-    auto hostXml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
-    ASSERT_NE (hostXml, nullptr);
-    auto* component = hostXml->getChildByName ("IComponent");
-    ASSERT_NE (component, nullptr);
-    juce::MemoryBlock componentState;
-    ASSERT_TRUE (componentState.fromBase64Encoding (component->getAllSubText()));
-    const std::string_view bytes (static_cast<const char*> (componentState.getData()), componentState.getSize());
-    const auto at = bytes.find ("<VelloranState");
-    ASSERT_NE (at, std::string_view::npos);
-    static_cast<char*> (componentState.getData())[at + 1] = 'X';
-    component->deleteAllTextElements();
-    component->addTextElement (componentState.toBase64Encoding());
-    juce::MemoryBlock damaged;
-    juce::AudioProcessor::copyXmlToBinary (*hostXml, damaged);
+    const auto damaged = editPluginDocument (saved, "<VelloranState", "<XelloranState");
+    ASSERT_FALSE (damaged.isEmpty());
 
     instance->setCurrentProgram (5);
     settle();
@@ -239,6 +251,34 @@ TEST_F (Vst3HostTest, StateRoundTripsAndCorruptedStateChangesNothing)
     instance->setStateInformation (damaged.getData(), (int) damaged.getSize());
     settle();
     EXPECT_EQ (pluginView(), before);
+}
+
+TEST_F (Vst3HostTest, TheActiveComparisonSlotSurvivesAHostRoundTrip)
+{
+    juce::MemoryBlock saved;
+    instance->getStateInformation (saved);
+    const auto withSlotB = editPluginDocument (saved, "activeABSlot=\"A\"", "activeABSlot=\"B\"");
+    ASSERT_FALSE (withSlotB.isEmpty());
+
+    instance->setStateInformation (withSlotB.getData(), (int) withSlotB.getSize());
+    settle();
+    juce::MemoryBlock resaved;
+    instance->getStateInformation (resaved);
+
+    std::unique_ptr<juce::AudioPluginInstance> other;
+    {
+        juce::String error;
+        other = format->createInstanceFromDescription (description, 48000.0, 512, error);
+        ASSERT_NE (other, nullptr) << error;
+    }
+    other->setStateInformation (resaved.getData(), (int) resaved.getSize());
+    settle();
+    std::swap (instance, other);
+    const auto restored = pluginState();
+    ASSERT_NE (restored, nullptr);
+    EXPECT_EQ (restored->getStringAttribute ("activeABSlot"), "B");
+    EXPECT_EQ (restored->getChildByName ("ABSlotA")->getNumChildElements(), 16);
+    EXPECT_EQ (restored->getChildByName ("ABSlotB")->getNumChildElements(), 16);
 }
 
 TEST_F (Vst3HostTest, EveryProgramSoundsDifferentAndAnImpulseLeavesATail)
