@@ -155,8 +155,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
 juce::StringArray storedParameterIds()
 {
     using namespace ParameterIds;
-    return { inputGain, outputGain, memory, confession, burden, quarrow, shame, spiral,
-        erase, punishment, decay, collapse, mix, mode, oversample, ParameterIds::sync };
+    return { inputGain, outputGain, memory, confession, burden, quarrow, shame, spiral, erase, punishment, decay, collapse, mix, mode, oversample, ParameterIds::sync };
 }
 
 juce::StringArray modeChoiceNames()
@@ -173,7 +172,6 @@ juce::StringArray themeChoiceNames()
 {
     return { "Dark", "Light" };
 }
-
 
 namespace
 {

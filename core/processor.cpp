@@ -5,14 +5,14 @@ namespace
     const juce::String productVersion { "1.0.6" };
 }
 
-VelloranAudioProcessor::VelloranAudioProcessor()
-    : juce::AudioProcessor (BusesProperties()
-                                .withInput ("Input", juce::AudioChannelSet::stereo(), true)
-                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      parameterTree (*this, nullptr, StateIds::parameters, createParameterLayout()),
-      presetManager (parameterTree, slotLock), // slotLock is built before its first use below
-      abSlotA (StateIds::slotA),
-      abSlotB (StateIds::slotB)
+VelloranAudioProcessor::VelloranAudioProcessor() :
+    juce::AudioProcessor (BusesProperties()
+                              .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                              .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+    parameterTree (*this, nullptr, StateIds::parameters, createParameterLayout()),
+    presetManager (parameterTree, slotLock), // slotLock is built before its first use below
+    abSlotA (StateIds::slotA),
+    abSlotB (StateIds::slotB)
 {
     for (auto& sample : waveformRing)
         sample.store (0.0f, std::memory_order_relaxed);

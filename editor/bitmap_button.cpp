@@ -2,8 +2,8 @@
 
 namespace quarrow
 {
-    BitmapButton::BitmapButton (const juce::String& name)
-        : juce::Button (name)
+    BitmapButton::BitmapButton (const juce::String& name) :
+        juce::Button (name)
     {
         setClickingTogglesState (false);
         setWantsKeyboardFocus (false);
@@ -26,8 +26,7 @@ namespace quarrow
 
         const auto dark = skin == nullptr || skin->isLight == 0;
         const auto colour = skin != nullptr ? skin->highlightColour() : juce::Colours::orangered;
-        const juce::Rectangle<float> area (1.5f, 1.5f, static_cast<float> (juce::jmax (0, w - 3)),
-                                           static_cast<float> (juce::jmax (0, h - 3)));
+        const juce::Rectangle<float> area (1.5f, 1.5f, static_cast<float> (juce::jmax (0, w - 3)), static_cast<float> (juce::jmax (0, h - 3)));
 
         if (shouldDrawButtonAsHighlighted || shouldDrawButtonAsDown)
         {

@@ -4,8 +4,8 @@
 
 namespace quarrow
 {
-    BitmapKnob::BitmapKnob (bool large)
-        : isLarge (large)
+    BitmapKnob::BitmapKnob (bool large) :
+        isLarge (large)
     {
         setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
         setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);

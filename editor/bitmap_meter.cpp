@@ -55,8 +55,8 @@ namespace quarrow
                 continue;
 
             const auto colour = clipping && i < 2
-                                    ? juce::Colours::red
-                                    : accent.interpolatedWith (tint, static_cast<float> (numSegments - 1 - i) / 23.0f * 0.24f);
+                ? juce::Colours::red
+                : accent.interpolatedWith (tint, static_cast<float> (numSegments - 1 - i) / 23.0f * 0.24f);
             g.setColour (colour.withAlpha (0.82f));
             g.fillRoundedRectangle ({ bar.getX(), bar.getY() + static_cast<float> (i) * pitch, bar.getWidth(), segmentHeight }, 1.2f);
         }

@@ -55,10 +55,12 @@ namespace quarrow
         g.fillRoundedRectangle (thumb.translated (1.0f, 1.0f), 2.0f);
 
         g.setGradientFill (juce::ColourGradient (dark ? juce::Colour (58, 46, 37) : juce::Colour (245, 238, 228),
-                                                 thumb.getX(), thumb.getY(),
-                                                 dark ? juce::Colour (16, 12, 9) : juce::Colour (199, 184, 165),
-                                                 thumb.getX() + thumb.getWidth(), thumb.getY() + 12.0f,
-                                                 false));
+            thumb.getX(),
+            thumb.getY(),
+            dark ? juce::Colour (16, 12, 9) : juce::Colour (199, 184, 165),
+            thumb.getX() + thumb.getWidth(),
+            thumb.getY() + 12.0f,
+            false));
         g.fillRoundedRectangle (thumb, 2.0f);
 
         g.setColour ((skin != nullptr ? skin->mutedColour() : juce::Colour (128, 128, 128)).withAlpha (0.85f));

@@ -9,32 +9,32 @@ namespace compat
     // The default typeface at the given height, plain or bold.
     inline juce::Font makeFont (float height, bool bold)
     {
-       #if JUCE_MAJOR_VERSION >= 8
+#if JUCE_MAJOR_VERSION >= 8
         return juce::Font (juce::FontOptions (height, bold ? juce::Font::bold : juce::Font::plain));
-       #else
+#else
         return juce::Font (height, bold ? juce::Font::bold : juce::Font::plain);
-       #endif
+#endif
     }
 
     // A given typeface (for instance one loaded from a font file) at the given height.
     inline juce::Font makeFont (const juce::Typeface::Ptr& typeface, float height)
     {
-       #if JUCE_MAJOR_VERSION >= 8
+#if JUCE_MAJOR_VERSION >= 8
         return juce::Font (juce::FontOptions (typeface).withHeight (height));
-       #else
+#else
         return juce::Font (typeface).withHeight (height);
-       #endif
+#endif
     }
 
     // The default typeface measured the way JUCE 7 measured every font; JUCE 8 has to be asked
     // for these metrics, JUCE 7 knows no others.
     inline juce::Font makeLegacyMetricsFont (float height, bool bold)
     {
-       #if JUCE_MAJOR_VERSION >= 8
+#if JUCE_MAJOR_VERSION >= 8
         return juce::Font (juce::FontOptions (height, bold ? juce::Font::bold : juce::Font::plain)
                                .withMetricsKind (juce::TypefaceMetricsKind::legacy));
-       #else
+#else
         return makeFont (height, bold);
-       #endif
+#endif
     }
 } // namespace compat

@@ -4,8 +4,8 @@
 
 namespace quarrow
 {
-    ModeSelector::ModeSelector (juce::AudioProcessorValueTreeState* tree)
-        : parameterTree (tree)
+    ModeSelector::ModeSelector (juce::AudioProcessorValueTreeState* tree) :
+        parameterTree (tree)
     {
     }
 

@@ -1,13 +1,12 @@
 #include "editor/skin_set.h"
 
 #if BRIMVALE_HAS_BINARY_DATA
- #include "BinaryData.h"
+#include "BinaryData.h"
 #endif
 
 namespace
 {
-    const juce::StringArray panelNames { "input_meter", "output_meter", "wave_display", "mode_panel",
-                                         "preset_bar", "header", "footer" };
+    const juce::StringArray panelNames { "input_meter", "output_meter", "wave_display", "mode_panel", "preset_bar", "header", "footer" };
 
     bool isNumber (const juce::var& value)
     {
@@ -261,8 +260,7 @@ void SkinSet::parseSkin (Skin& target, const juce::var& theme)
 
 const juce::StringArray& SkinSet::knobOrder()
 {
-    static const juce::StringArray order { "memory", "confession", "burden", "quarrow", "shame", "spiral",
-                                           "erase", "punishment", "decay", "collapse", "mix" };
+    static const juce::StringArray order { "memory", "confession", "burden", "quarrow", "shame", "spiral", "erase", "punishment", "decay", "collapse", "mix" };
     return order;
 }
 
@@ -270,7 +268,7 @@ const void* SkinSet::findEmbeddedResource (const juce::String& fileName, size_t&
 {
     numBytes = 0;
 
-   #if BRIMVALE_HAS_BINARY_DATA
+#if BRIMVALE_HAS_BINARY_DATA
     for (int i = 0; i < BinaryData::namedResourceListSize; ++i)
     {
         if (fileName == BinaryData::originalFilenames[i])
@@ -281,9 +279,9 @@ const void* SkinSet::findEmbeddedResource (const juce::String& fileName, size_t&
             return data;
         }
     }
-   #else
+#else
     juce::ignoreUnused (fileName);
-   #endif
+#endif
 
     return nullptr;
 }

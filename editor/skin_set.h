@@ -8,10 +8,10 @@
 // One knob's artwork and placement inside a theme.
 struct KnobSkin
 {
-    juce::Image strip;                    // frames stacked top to bottom, each a square as wide as the picture
-    juce::Image cap;                      // circular knob top without pointer, transparent outside the circle
-    juce::Point<float> center;            // in the theme's layout coordinates
-    juce::Rectangle<int> crop;            // (0, 0, w, h): display size, also the filmstrip cell size
+    juce::Image strip; // frames stacked top to bottom, each a square as wide as the picture
+    juce::Image cap; // circular knob top without pointer, transparent outside the circle
+    juce::Point<float> center; // in the theme's layout coordinates
+    juce::Rectangle<int> crop; // (0, 0, w, h): display size, also the filmstrip cell size
     int frames = 101;
 };
 
@@ -82,10 +82,10 @@ public:
 
 // Readers of the layout document's arrays. Too few numbers, or no array, give the empty rectangle
 // or (0, 0).
-juce::Rectangle<int> readSize (const juce::var& value);    // [w, h]         -> (0, 0, w, h)
-juce::Rectangle<int> readRect (const juce::var& value);    // [x, y, w, h]   -> (x, y, w, h)
+juce::Rectangle<int> readSize (const juce::var& value); // [w, h]         -> (0, 0, w, h)
+juce::Rectangle<int> readRect (const juce::var& value); // [x, y, w, h]   -> (x, y, w, h)
 juce::Rectangle<int> readCorners (const juce::var& value); // [x1, y1, x2, y2] -> (x1, y1, max(0, x2 - x1), max(0, y2 - y1))
-juce::Point<float> readPoint (const juce::var& value);     // [x, y]         -> (x, y), fractions kept
+juce::Point<float> readPoint (const juce::var& value); // [x, y]         -> (x, y), fractions kept
 
 // The named property when the value holds a JSON object, else an empty var.
 juce::var getObjectProperty (const juce::var& value, const juce::String& key);

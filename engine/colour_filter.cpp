@@ -38,7 +38,8 @@ namespace engine
         const auto v = u * low[i] + dc[i];
 
         const auto b = cutoffCoefficient.get (clampCutoff (finiteOrZero (cutoffHz), sampleRate),
-                                              [sr] (float hz) { return onePoleCoefficient (hz, sr); });
+            [sr] (float hz)
+            { return onePoleCoefficient (hz, sr); });
         lp[i] = finiteOrZero (b * lp[i] + (1.0f - b) * v);
         return lp[i];
     }

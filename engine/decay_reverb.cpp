@@ -116,7 +116,8 @@ namespace engine
         const auto fb = combFeedback (decaySeconds);
         const auto sr = (float) sampleRate;
         const auto damp = dampingCoefficient.get (dampingCutoff (cutoffHz, sampleRate),
-                                                  [sr] (float hz) { return onePoleCoefficient (hz, sr); });
+            [sr] (float hz)
+            { return onePoleCoefficient (hz, sr); });
         const auto ag = allpassGain (diffusion, wow);
         const auto in = 0.36f * finiteOrZero (x);
 

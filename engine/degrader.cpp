@@ -43,7 +43,8 @@ namespace engine
         }
 
         // From 20 bits of resolution at no erosion down to about 6.5 bits at full erosion.
-        const auto levels = quantiserLevels.get (m, [] (float amount) { return std::pow (2.0f, 20.0f - 13.5f * amount); });
+        const auto levels = quantiserLevels.get (m, [] (float amount)
+            { return std::pow (2.0f, 20.0f - 13.5f * amount); });
         auto q = std::round (y * levels) / levels;
         if (! std::isfinite (q)) // a huge sample overflowed the scaling; it needs no quantising
             q = y;

@@ -96,7 +96,7 @@ namespace engine
 
                 const auto off = ch == 0 ? 0.0f : channelPhaseOffset;
                 const auto delayMs = std::sin (wp + off) * (3.2f * w + 0.25f + 0.85f * d) + baseDelayMs
-                                     + std::sin (0.5f * off + fp) * (0.45f * f) + d * wander * 2.5f;
+                    + std::sin (0.5f * off + fp) * (0.45f * f) + d * wander * 2.5f;
 
                 auto delaySamples = sr * delayMs * 0.001f;
                 delaySamples = delaySamples < 1.0f ? 1.0f : (delaySamples < maxDelaySamples ? delaySamples : maxDelaySamples);

@@ -36,8 +36,8 @@ namespace engine
     }
 
     void DryWetMixer::process (const juce::AudioBuffer<float>& dry,
-                               const juce::AudioBuffer<float>& wet,
-                               juce::AudioBuffer<float>& out) noexcept
+        const juce::AudioBuffer<float>& wet,
+        juce::AudioBuffer<float>& out) noexcept
     {
         const auto numChannels = out.getNumChannels();
         const auto numSamples = out.getNumSamples();

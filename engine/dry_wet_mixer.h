@@ -18,8 +18,8 @@ namespace engine
         // Writes every channel of out for its whole length. A channel or sample that the dry or wet
         // buffer lacks counts as silence. out may be the same buffer as dry or wet.
         void process (const juce::AudioBuffer<float>& dry,
-                      const juce::AudioBuffer<float>& wet,
-                      juce::AudioBuffer<float>& out) noexcept;
+            const juce::AudioBuffer<float>& wet,
+            juce::AudioBuffer<float>& out) noexcept;
 
     private:
         static constexpr float startMix = 0.54f;

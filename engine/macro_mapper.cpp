@@ -36,13 +36,20 @@ namespace engine
         //                 memory feedback  toneHz  scatter bloom  instab. weight erosion
         switch (mode)
         {
-            case 0: return { 1.15f, 0.82f,    900.0f, 0.78f, 0.80f, 0.55f, 0.70f, 0.70f }; // Confession
-            case 1: return { 0.90f, 0.90f, -2100.0f, 0.68f, 1.05f, 0.72f, 1.35f, 1.10f }; // Buried
-            case 2: return { 1.05f, 0.95f,    350.0f, 1.12f, 1.35f, 0.72f, 0.90f, 0.72f }; // Aftermath
-            case 3: return { 1.20f, 1.23f,  -750.0f, 1.28f, 1.00f, 1.55f, 0.95f, 1.20f }; // Relapse
-            case 4: return { 0.82f, 1.05f, -1200.0f, 0.84f, 1.10f, 0.88f, 1.55f, 0.95f }; // The Weight
-            case 5: return { 0.95f, 0.78f,   2400.0f, 0.82f, 1.25f, 0.45f, 0.65f, 0.38f }; // Absolution
-            default: return {};
+            case 0:
+                return { 1.15f, 0.82f, 900.0f, 0.78f, 0.80f, 0.55f, 0.70f, 0.70f }; // Confession
+            case 1:
+                return { 0.90f, 0.90f, -2100.0f, 0.68f, 1.05f, 0.72f, 1.35f, 1.10f }; // Buried
+            case 2:
+                return { 1.05f, 0.95f, 350.0f, 1.12f, 1.35f, 0.72f, 0.90f, 0.72f }; // Aftermath
+            case 3:
+                return { 1.20f, 1.23f, -750.0f, 1.28f, 1.00f, 1.55f, 0.95f, 1.20f }; // Relapse
+            case 4:
+                return { 0.82f, 1.05f, -1200.0f, 0.84f, 1.10f, 0.88f, 1.55f, 0.95f }; // The Weight
+            case 5:
+                return { 0.95f, 0.78f, 2400.0f, 0.82f, 1.25f, 0.45f, 0.65f, 0.38f }; // Absolution
+            default:
+                return {};
         }
     }
 

@@ -21,19 +21,19 @@ namespace engine
 
     struct MacroTargets
     {
-        float memoryLevel = 0.0f;   // 0..1
-        float feedback = 0.0f;      // 0..0.92 (0..0.98 in "Relapse")
-        float toneHz = 800.0f;      // 800..12000
-        float wow = 0.0f;           // 0..1
-        float flutter = 0.0f;       // 0..1
-        float scatter = 0.0f;       // 0..1
+        float memoryLevel = 0.0f; // 0..1
+        float feedback = 0.0f; // 0..0.92 (0..0.98 in "Relapse")
+        float toneHz = 800.0f; // 800..12000
+        float wow = 0.0f; // 0..1
+        float flutter = 0.0f; // 0..1
+        float scatter = 0.0f; // 0..1
         float scatterJitter = 0.0f; // 0..1
-        float erosion = 0.0f;       // 0..1
-        float diffusion = 0.0f;     // 0..1
-        float instability = 0.0f;   // 0..1
-        float weight = 0.0f;        // 0..1
-        float ghost = 0.0f;         // 0..1
-        float drive = 1.0f;         // 1.0..2.1
+        float erosion = 0.0f; // 0..1
+        float diffusion = 0.0f; // 0..1
+        float instability = 0.0f; // 0..1
+        float weight = 0.0f; // 0..1
+        float ghost = 0.0f; // 0..1
+        float drive = 1.0f; // 1.0..2.1
     };
 
     // A knob's 0..100 percent as 0..1, limited.

@@ -183,7 +183,7 @@ namespace engine
         const auto& line = buffers[(std::size_t) channel];
         const auto writeIndex = (float) voices[(std::size_t) channel].writePos;
         const auto position = (semitonesToRatio (voice.semitones) - 1.0f) * (sr * voice.periodMs * 0.001f * phase)
-                              + (writeIndex - sr * voice.delayMs * 0.001f);
+            + (writeIndex - sr * voice.delayMs * 0.001f);
         return readLinear (line, position) * halfSineWindow (phase);
     }
 
@@ -196,8 +196,7 @@ namespace engine
         float ghost,
         int mode) noexcept
     {
-        const std::uint32_t key[7] = { bitsOf (quarrow), bitsOf (confession), bitsOf (burden), bitsOf (spiral),
-            bitsOf (collapse), bitsOf (erase), bitsOf (ghost) };
+        const std::uint32_t key[7] = { bitsOf (quarrow), bitsOf (confession), bitsOf (burden), bitsOf (spiral), bitsOf (collapse), bitsOf (erase), bitsOf (ghost) };
 
         if (block.valid && block.keyMode == mode && std::memcmp (key, block.keyBits, sizeof (key)) == 0)
             return;
@@ -314,11 +313,11 @@ namespace engine
         state.writePos = state.writePos + 1 < lineLength ? state.writePos + 1 : 0;
 
         const auto y = block.dryLevel * w
-                       + block.voiceLevel * sum
-                       + block.lowLevel * state.lowState
-                       + block.edgeLevel * (w - state.highState)
-                       + std::sin (state.lfoPhase) * (sum + 0.35f * w) * block.flutterDepth
-                       + block.walkDepth * state.walk;
+            + block.voiceLevel * sum
+            + block.lowLevel * state.lowState
+            + block.edgeLevel * (w - state.highState)
+            + std::sin (state.lfoPhase) * (sum + 0.35f * w) * block.flutterDepth
+            + block.walkDepth * state.walk;
 
         return 0.98f * fastTanh (finiteOrZero (y) / 0.98f);
     }

@@ -17,12 +17,9 @@
 
 namespace
 {
-    const juce::StringArray knobIds { "memory", "confession", "burden", "quarrow", "shame", "spiral",
-                                      "erase", "punishment", "decay", "collapse", "mix" };
-    const juce::StringArray knobNames { "MEMORY", "CONFESSION", "BURDEN", "QUARROW", "SHAME", "SPIRAL",
-                                        "ERASE", "PUNISHMENT", "DECAY", "COLLAPSE", "MIX" };
-    const juce::StringArray knobCaptions { "DELAY TIME", "REVERSE", "LOW END", "INTENSITY", "HIGH CUT", "MODULATION",
-                                           "DEGRADATION", "FEEDBACK", "TAIL LENGTH", "CHAOS", "DRY / WET" };
+    const juce::StringArray knobIds { "memory", "confession", "burden", "quarrow", "shame", "spiral", "erase", "punishment", "decay", "collapse", "mix" };
+    const juce::StringArray knobNames { "MEMORY", "CONFESSION", "BURDEN", "QUARROW", "SHAME", "SPIRAL", "ERASE", "PUNISHMENT", "DECAY", "COLLAPSE", "MIX" };
+    const juce::StringArray knobCaptions { "DELAY TIME", "REVERSE", "LOW END", "INTENSITY", "HIGH CUT", "MODULATION", "DEGRADATION", "FEEDBACK", "TAIL LENGTH", "CHAOS", "DRY / WET" };
     const juce::StringArray modeNames { "CONFESSION", "BURIED", "AFTERMATH", "RELAPSE", "THE WEIGHT", "ABSOLUTION" };
 
     constexpr int stripFrames = 101;
@@ -69,18 +66,18 @@ namespace
         juce::String prefix;
         juce::var layout;
 
-        float unit = 1.0f;                  // stroke and spacing scale: Light's layout is larger
-        float textUnit = 1.0f;              // lettering scale, kept legible when the editor is at 75 %
+        float unit = 1.0f; // stroke and spacing scale: Light's layout is larger
+        float textUnit = 1.0f; // lettering scale, kept legible when the editor is at 75 %
 
-        juce::Colour panelTop, panelBottom;  // main plate gradient
-        juce::Colour bandTop, bandBottom;    // header and footer bands
-        juce::Colour engraving;              // separator lines
-        juce::Colour bevelLight;             // highlight edge of raised/recessed shapes
-        juce::Colour recess;                 // wells, readout slots, frames' insides
+        juce::Colour panelTop, panelBottom; // main plate gradient
+        juce::Colour bandTop, bandBottom; // header and footer bands
+        juce::Colour engraving; // separator lines
+        juce::Colour bevelLight; // highlight edge of raised/recessed shapes
+        juce::Colour recess; // wells, readout slots, frames' insides
         juce::Colour recessEdge;
-        juce::Colour text;                   // names
-        juce::Colour muted;                  // captions, scales, ticks
-        juce::Colour accent;                 // title accent, selected marks
+        juce::Colour text; // names
+        juce::Colour muted; // captions, scales, ticks
+        juce::Colour accent; // title accent, selected marks
 
         // Cap and strip artwork.
         juce::Colour rimHigh, rimLow, faceHigh, faceLow, faceFlat, rimFlat;
@@ -206,8 +203,7 @@ namespace
 
         juce::Rectangle<int> toPixels (juce::Rectangle<float> r) const
         {
-            return { juce::roundToInt (r.getX() * sx), juce::roundToInt (r.getY() * sy),
-                     juce::roundToInt (r.getWidth() * sx), juce::roundToInt (r.getHeight() * sy) };
+            return { juce::roundToInt (r.getX() * sx), juce::roundToInt (r.getY() * sy), juce::roundToInt (r.getWidth() * sx), juce::roundToInt (r.getHeight() * sy) };
         }
     };
 
@@ -220,8 +216,7 @@ namespace
     }
 
     //==============================================================================
-    void drawText (juce::Graphics& g, const juce::String& text, const juce::Font& font, juce::Colour colour,
-                   juce::Rectangle<float> area, juce::Justification justification)
+    void drawText (juce::Graphics& g, const juce::String& text, const juce::Font& font, juce::Colour colour, juce::Rectangle<float> area, juce::Justification justification)
     {
         g.setColour (colour);
         g.setFont (font);
@@ -243,9 +238,7 @@ namespace
     void drawButtonFace (juce::Graphics& g, const Theme& t, juce::Rectangle<float> area)
     {
         const auto corner = 3.0f * t.unit;
-        g.setGradientFill (juce::ColourGradient (t.light ? juce::Colour (246, 240, 230) : juce::Colour (40, 33, 28), area.getX(), area.getY(),
-                                                 t.light ? juce::Colour (222, 211, 194) : juce::Colour (20, 16, 13), area.getX(), area.getBottom(),
-                                                 false));
+        g.setGradientFill (juce::ColourGradient (t.light ? juce::Colour (246, 240, 230) : juce::Colour (40, 33, 28), area.getX(), area.getY(), t.light ? juce::Colour (222, 211, 194) : juce::Colour (20, 16, 13), area.getX(), area.getBottom(), false));
         g.fillRoundedRectangle (area, corner);
         g.setColour (t.recessEdge);
         g.drawRoundedRectangle (area.reduced (0.5f), corner, 1.0f);
@@ -270,8 +263,12 @@ namespace
         // A soft warm lift in the middle, where the large knob sits, so the plate is not flat.
         const auto centre = knobCentre (t, "quarrow");
         juce::ColourGradient lift (t.light ? juce::Colours::white.withAlpha (0.35f) : juce::Colour (120, 60, 30).withAlpha (0.10f),
-                                   centre.x, centre.y,
-                                   juce::Colours::transparentBlack, centre.x + bounds.getWidth() * 0.45f, centre.y, true);
+            centre.x,
+            centre.y,
+            juce::Colours::transparentBlack,
+            centre.x + bounds.getWidth() * 0.45f,
+            centre.y,
+            true);
         g.setGradientFill (lift);
         g.fillRect (bounds);
 
@@ -350,11 +347,9 @@ namespace
         g.setColour (colour);
         g.strokePath (body, juce::PathStrokeType (stroke, juce::PathStrokeType::mitered));
 
-        const auto shutter = juce::Rectangle<float> (box.getX() + box.getWidth() * 0.24f, box.getY(),
-                                                     box.getWidth() * 0.46f, box.getHeight() * 0.30f);
+        const auto shutter = juce::Rectangle<float> (box.getX() + box.getWidth() * 0.24f, box.getY(), box.getWidth() * 0.46f, box.getHeight() * 0.30f);
         g.fillRect (shutter);
-        const auto label = juce::Rectangle<float> (box.getX() + box.getWidth() * 0.18f, box.getY() + box.getHeight() * 0.55f,
-                                                   box.getWidth() * 0.64f, box.getHeight() * 0.45f);
+        const auto label = juce::Rectangle<float> (box.getX() + box.getWidth() * 0.18f, box.getY() + box.getHeight() * 0.55f, box.getWidth() * 0.64f, box.getHeight() * 0.45f);
         g.drawRect (label, stroke * 0.8f);
     }
 
@@ -363,8 +358,7 @@ namespace
         g.setColour (colour);
         const auto lidY = box.getY() + box.getHeight() * 0.14f;
         g.drawLine (box.getX(), lidY, box.getRight(), lidY, stroke);
-        const auto handle = juce::Rectangle<float> (box.getCentreX() - box.getWidth() * 0.18f, box.getY(),
-                                                    box.getWidth() * 0.36f, box.getHeight() * 0.14f);
+        const auto handle = juce::Rectangle<float> (box.getCentreX() - box.getWidth() * 0.18f, box.getY(), box.getWidth() * 0.36f, box.getHeight() * 0.14f);
         g.drawRect (handle, stroke * 0.8f);
 
         juce::Path can;
@@ -411,8 +405,7 @@ namespace
         const auto captionHeight = 12.0f * t.textUnit;
         auto caption = [&] (const juce::String& text, float centreX, float width)
         {
-            drawText (g, text, captionFont, t.muted, { centreX - width * 0.5f, captionTop, width, captionHeight },
-                      juce::Justification::centred);
+            drawText (g, text, captionFont, t.muted, { centreX - width * 0.5f, captionTop, width, captionHeight }, juce::Justification::centred);
         };
 
         // Preset bar: a recessed slot; the bar paints its boxes inside it.
@@ -435,8 +428,7 @@ namespace
         drawButtonFace (g, t, abFace);
         g.setColour (t.recess);
         g.fillEllipse (t.abLamp.expanded (1.0f));
-        drawText (g, "A / B", fonts.make (12.0f * t.textUnit, true, 0.08f), t.text,
-                  ab.withRight (t.abLamp.getX() - 1.0f), juce::Justification::centred);
+        drawText (g, "A / B", fonts.make (12.0f * t.textUnit, true, 0.08f), t.text, ab.withRight (t.abLamp.getX() - 1.0f), juce::Justification::centred);
         caption ("COMPARE", abFace.getCentreX(), 120.0f);
 
         // UI size: a face holding the size readout, with a resize mark on its left.
@@ -496,16 +488,13 @@ namespace
             g.setColour (t.muted.withAlpha (0.8f));
             g.drawLine (tickX, y, tickX + 3.5f * t.unit, y, 1.0f);
             const auto label = level > 0 ? "+" + juce::String (level) : juce::String (level);
-            drawText (g, label, scaleFont, t.muted, { textX, y - 6.0f * t.unit, textWidth, 12.0f * t.unit },
-                      juce::Justification::centredLeft);
+            drawText (g, label, scaleFont, t.muted, { textX, y - 6.0f * t.unit, textWidth, 12.0f * t.unit }, juce::Justification::centredLeft);
         }
 
-        drawText (g, "dB", scaleFont, t.muted,
-                  { textX, barTop + barHeight + 6.0f * t.unit, textWidth, 12.0f * t.unit }, juce::Justification::centredLeft);
+        drawText (g, "dB", scaleFont, t.muted, { textX, barTop + barHeight + 6.0f * t.unit, textWidth, 12.0f * t.unit }, juce::Justification::centredLeft);
 
         // Caption under the gain readout.
-        drawText (g, "GAIN", fonts.make (9.0f * t.textUnit, true, 0.12f), t.muted,
-                  readout.withY (readout.getBottom() + 3.0f).withHeight (12.0f * t.unit), juce::Justification::centred);
+        drawText (g, "GAIN", fonts.make (9.0f * t.textUnit, true, 0.12f), t.muted, readout.withY (readout.getBottom() + 3.0f).withHeight (12.0f * t.unit), juce::Justification::centred);
     }
 
     //==============================================================================
@@ -579,8 +568,7 @@ namespace
             const juce::Rectangle<float> captionArea (centre.x - width * 0.5f, rowBottom - captionHeight, width, captionHeight);
             const juce::Rectangle<float> nameArea (centre.x - width * 0.5f, captionArea.getY() - nameHeight - 1.0f, width, nameHeight);
 
-            drawText (g, knobNames[i], large ? largeNameFont : nameFont, large ? t.accent.brighter (t.light ? 0.0f : 0.35f) : t.text,
-                      nameArea, juce::Justification::centredBottom);
+            drawText (g, knobNames[i], large ? largeNameFont : nameFont, large ? t.accent.brighter (t.light ? 0.0f : 0.35f) : t.text, nameArea, juce::Justification::centredBottom);
             drawText (g, knobCaptions[i], captionFont, t.muted, captionArea, juce::Justification::centred);
 
             drawRecess (g, t, readoutRect (t, id).reduced (t.light ? 10.0f : 8.0f, 2.0f), 3.0f);
@@ -599,18 +587,14 @@ namespace
         const auto pixels = scale.toPixels (area);
         const auto rowHeight = juce::jmax (0, pixels.getHeight() - 52) / modeNames.size();
         const auto nameX = static_cast<float> (pixels.getX() + 30) / scale.sx;
-        drawText (g, "MODE", fonts.make (11.0f * t.textUnit, true, 0.14f), t.text,
-                  { area.getX() + 11.0f, area.getY() + 6.0f, area.getWidth() - 20.0f, 14.0f * t.unit },
-                  juce::Justification::centredLeft);
+        drawText (g, "MODE", fonts.make (11.0f * t.textUnit, true, 0.14f), t.text, { area.getX() + 11.0f, area.getY() + 6.0f, area.getWidth() - 20.0f, 14.0f * t.unit }, juce::Justification::centredLeft);
 
         const auto nameFont = fonts.make (t.light ? 12.5f : 10.0f, true, 0.06f);
 
         for (int row = 0; row < modeNames.size(); ++row)
         {
             const auto centreY = static_cast<float> (pixels.getY() + 26 + row * rowHeight + rowHeight / 2) / scale.sy;
-            drawText (g, modeNames[row], nameFont, t.muted.interpolatedWith (t.text, 0.45f),
-                      { nameX, centreY - 8.0f * t.unit, area.getRight() - nameX - 4.0f, 16.0f * t.unit },
-                      juce::Justification::centredLeft);
+            drawText (g, modeNames[row], nameFont, t.muted.interpolatedWith (t.text, 0.45f), { nameX, centreY - 8.0f * t.unit, area.getRight() - nameX - 4.0f, 16.0f * t.unit }, juce::Justification::centredLeft);
         }
     }
 
@@ -627,17 +611,14 @@ namespace
 
         const auto oversample = component (t, "oversample");
         drawButtonFace (g, t, oversample);
-        drawText (g, "OVERSAMPLE", labelFont, t.muted,
-                  { oversample.getX() - 110.0f * t.unit, t.oversampleInfo.getY(), 104.0f * t.unit, t.oversampleInfo.getHeight() },
-                  juce::Justification::centredRight);
+        drawText (g, "OVERSAMPLE", labelFont, t.muted, { oversample.getX() - 110.0f * t.unit, t.oversampleInfo.getY(), 104.0f * t.unit, t.oversampleInfo.getHeight() }, juce::Justification::centredRight);
 
         const auto bypass = component (t, "bypass");
         const auto face = bypass.getUnion (t.bypassLamp.expanded (3.0f * t.unit));
         drawButtonFace (g, t, face);
         g.setColour (t.recess);
         g.fillEllipse (t.bypassLamp.expanded (1.0f));
-        drawText (g, "BYPASS", fonts.make (11.0f * t.textUnit, true, 0.14f), t.text,
-                  face.withRight (t.bypassLamp.getX() - 2.0f), juce::Justification::centred);
+        drawText (g, "BYPASS", fonts.make (11.0f * t.textUnit, true, 0.14f), t.text, face.withRight (t.bypassLamp.getX() - 2.0f), juce::Justification::centred);
     }
 
     //==============================================================================
@@ -690,8 +671,7 @@ namespace
         }
 
         // Sheen from the top left.
-        juce::ColourGradient sheen (juce::Colours::white.withAlpha (t.light ? 0.45f : 0.10f), face.getX() + face.getWidth() * 0.3f, face.getY() + face.getHeight() * 0.25f,
-                                    juce::Colours::transparentWhite, face.getCentreX(), face.getCentreY() + face.getHeight() * 0.1f, true);
+        juce::ColourGradient sheen (juce::Colours::white.withAlpha (t.light ? 0.45f : 0.10f), face.getX() + face.getWidth() * 0.3f, face.getY() + face.getHeight() * 0.25f, juce::Colours::transparentWhite, face.getCentreX(), face.getCentreY() + face.getHeight() * 0.1f, true);
         g.setGradientFill (sheen);
         g.fillEllipse (face);
         return image;
@@ -724,7 +704,7 @@ namespace
             const auto angle = pointerAngle (static_cast<float> (frame) / static_cast<float> (stripFrames - 1));
             g.setColour (pointer);
             g.drawLine ({ polar (centre, (large ? 0.12f : 0.16f) * d, angle), polar (centre, (large ? 0.58f : 0.62f) * d, angle) },
-                        (large ? 3.0f : 2.2f) * scale);
+                (large ? 3.0f : 2.2f) * scale);
         }
 
         return image;
@@ -758,8 +738,7 @@ namespace
 
         g.setColour (ink);
         g.setFont (fonts.make (markSize * 0.62f, true));
-        g.drawText ("B", juce::Rectangle<float> (markSize, markSize).withCentre (markCentre.translated (markSize * 0.01f, markSize * 0.02f)),
-                    juce::Justification::centred, false);
+        g.drawText ("B", juce::Rectangle<float> (markSize, markSize).withCentre (markCentre.translated (markSize * 0.01f, markSize * 0.02f)), juce::Justification::centred, false);
 
         if (t.light)
         {
@@ -830,7 +809,7 @@ int main (int argc, char** argv)
                                           : juce::File ("/usr/share/fonts/truetype/dejavu"));
 
     Fonts fonts { loadTypeface (fontFolder.getChildFile ("DejaVuSans.ttf")),
-                  loadTypeface (fontFolder.getChildFile ("DejaVuSans-Bold.ttf")) };
+        loadTypeface (fontFolder.getChildFile ("DejaVuSans-Bold.ttf")) };
 
     if (fonts.regular == nullptr || fonts.bold == nullptr)
     {

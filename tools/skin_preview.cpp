@@ -24,8 +24,7 @@ namespace
 
         juce::Rectangle<int> operator() (juce::Rectangle<float> r) const
         {
-            return { juce::roundToInt (r.getX() * sx), juce::roundToInt (r.getY() * sy),
-                     juce::roundToInt (r.getWidth() * sx), juce::roundToInt (r.getHeight() * sy) };
+            return { juce::roundToInt (r.getX() * sx), juce::roundToInt (r.getY() * sy), juce::roundToInt (r.getWidth() * sx), juce::roundToInt (r.getHeight() * sy) };
         }
     };
 
@@ -70,8 +69,7 @@ namespace
             g.fillRoundedRectangle (bar.getRight() - 38, bar.getY() + 4, 36, bar.getHeight() - 8, 3);
             g.setColour (textColour);
             g.setFont (compat::makeFont (12.0f, true));
-            g.drawFittedText ("Ghost Behind Each Note", juce::Rectangle<float> (bar.getX() + 48, bar.getY() + 4, bar.getWidth() - 96, bar.getHeight() - 8).toNearestInt(),
-                              juce::Justification::centred, 1);
+            g.drawFittedText ("Ghost Behind Each Note", juce::Rectangle<float> (bar.getX() + 48, bar.getY() + 4, bar.getWidth() - 96, bar.getHeight() - 8).toNearestInt(), juce::Justification::centred, 1);
 
             const auto wave = scale (current.componentBounds ("wave_display", {})).toFloat();
             g.setColour (light ? juce::Colour (230, 216, 194) : juce::Colour (10, 6, 4));
@@ -155,12 +153,10 @@ namespace
 
         const auto footer = scale (light ? juce::Rectangle<float> (1030, 515, 330, 20) : juce::Rectangle<float> (820, 449, 260, 24));
         const auto slot = juce::jmin (footer.getWidth(), light ? 42 : 34);
-        g.drawImage (current.logo, juce::Rectangle<float> ((float) footer.getX() + 2, (float) footer.getY() + 2, (float) slot - 4, (float) footer.getHeight() - 4),
-                     juce::RectanglePlacement::centred | juce::RectanglePlacement::onlyReduceInSize);
+        g.drawImage (current.logo, juce::Rectangle<float> ((float) footer.getX() + 2, (float) footer.getY() + 2, (float) slot - 4, (float) footer.getHeight() - 4), juce::RectanglePlacement::centred | juce::RectanglePlacement::onlyReduceInSize);
         g.setColour (skin.mutedColour().withAlpha ((juce::uint8) 0xD1));
         g.setFont (compat::makeFont (juce::jlimit (8.0f, 11.0f, footer.getHeight() * 0.6f), true));
-        g.drawFittedText ("Brimvale 1.0.6  -  ostrandia.example", footer.getX() + slot + 2, footer.getY(), footer.getWidth() - slot - 4, footer.getHeight(),
-                          juce::Justification::centredLeft, 1);
+        g.drawFittedText ("Brimvale 1.0.6  -  ostrandia.example", footer.getX() + slot + 2, footer.getY(), footer.getWidth() - slot - 4, footer.getHeight(), juce::Justification::centredLeft, 1);
         return image;
     }
 } // namespace

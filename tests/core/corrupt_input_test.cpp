@@ -26,10 +26,18 @@ namespace
         {
             switch (pick (6))
             {
-                case 0: text[pick (text.size())] = (char) pick (256); break;
-                case 1: text[pick (text.size())] ^= (char) (1u << pick (8)); break;
-                case 2: text.resize (pick (text.size())); break;
-                case 3: text.erase (pick (text.size()), 1 + pick (24)); break;
+                case 0:
+                    text[pick (text.size())] = (char) pick (256);
+                    break;
+                case 1:
+                    text[pick (text.size())] ^= (char) (1u << pick (8));
+                    break;
+                case 2:
+                    text.resize (pick (text.size()));
+                    break;
+                case 3:
+                    text.erase (pick (text.size()), 1 + pick (24));
+                    break;
                 case 4:
                 {
                     const auto copy = text.substr (pick (text.size()), 1 + pick (48));

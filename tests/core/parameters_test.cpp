@@ -24,16 +24,10 @@ namespace
 
 TEST_F (ParametersTest, HostSeesNineteenParametersInCreationOrder)
 {
-    const juce::StringArray expectedIds { "input_gain", "output_gain", "memory", "confession", "burden", "quarrow",
-        "shame", "spiral", "erase", "punishment", "decay", "collapse", "mix", "mode", "oversample", "sync", "bypass",
-        "theme", "ui_size" };
-    const juce::StringArray expectedNames { "Input Gain", "Output Gain", "Memory", "Confession", "Burden", "Quarrow",
-        "Shame", "Spiral", "Erase", "Punishment", "Decay", "Collapse", "Mix", "Mode", "Oversample", "Sync", "Bypass",
-        "Theme", "UI Size" };
-    const juce::StringArray expectedLabels { "dB", "dB", "ms", "%", "%", "%", "Hz", "%", "%", "%", "s", "%", "%", "",
-        "", "", "", "", "%" };
-    const juce::StringArray expectedDefaults { "0.0 dB", "0.0 dB", "550 ms", "42.0 %", "63.0 %", "72.0 %", "5.2 kHz",
-        "38.0 %", "46.0 %", "58.0 %", "6.2 s", "37.0 %", "54.0 %", "Aftermath", "2x", "Off", "Off", "Dark", "100 %" };
+    const juce::StringArray expectedIds { "input_gain", "output_gain", "memory", "confession", "burden", "quarrow", "shame", "spiral", "erase", "punishment", "decay", "collapse", "mix", "mode", "oversample", "sync", "bypass", "theme", "ui_size" };
+    const juce::StringArray expectedNames { "Input Gain", "Output Gain", "Memory", "Confession", "Burden", "Quarrow", "Shame", "Spiral", "Erase", "Punishment", "Decay", "Collapse", "Mix", "Mode", "Oversample", "Sync", "Bypass", "Theme", "UI Size" };
+    const juce::StringArray expectedLabels { "dB", "dB", "ms", "%", "%", "%", "Hz", "%", "%", "%", "s", "%", "%", "", "", "", "", "", "%" };
+    const juce::StringArray expectedDefaults { "0.0 dB", "0.0 dB", "550 ms", "42.0 %", "63.0 %", "72.0 %", "5.2 kHz", "38.0 %", "46.0 %", "58.0 %", "6.2 s", "37.0 %", "54.0 %", "Aftermath", "2x", "Off", "Off", "Dark", "100 %" };
 
     const auto& parameters = processor.getParameters();
     ASSERT_EQ (parameters.size(), 19);
@@ -89,7 +83,11 @@ TEST_F (ParametersTest, TypedFrequencyTextReadsBackAsTheValueItShows)
 {
     auto& shame = parameter ("shame");
     const std::pair<const char*, float> cases[] = {
-        { "5.2 kHz", 5200.0f }, { "5.2k", 5200.0f }, { "999 Hz", 999.0f }, { "4000", 4000.0f }, { "20 kHz", 12000.0f },
+        { "5.2 kHz", 5200.0f },
+        { "5.2k", 5200.0f },
+        { "999 Hz", 999.0f },
+        { "4000", 4000.0f },
+        { "20 kHz", 12000.0f },
     };
 
     for (const auto& [text, expected] : cases)
@@ -151,8 +149,8 @@ TEST (ParameterSnapshotTest, FreshTreeReadsTheDefaultsAndMissingParametersReadZe
 {
     struct Host : juce::AudioProcessor
     {
-        explicit Host (juce::AudioProcessorValueTreeState::ParameterLayout layout)
-            : tree (*this, nullptr, "PARAMETERS", std::move (layout)) {}
+        explicit Host (juce::AudioProcessorValueTreeState::ParameterLayout layout) :
+            tree (*this, nullptr, "PARAMETERS", std::move (layout)) {}
         const juce::String getName() const override { return {}; }
         void prepareToPlay (double, int) override {}
         void releaseResources() override {}
@@ -176,9 +174,7 @@ TEST (ParameterSnapshotTest, FreshTreeReadsTheDefaultsAndMissingParametersReadZe
     Host full (createParameterLayout());
     const auto snapshot = readParameterSnapshot (full.tree);
     const ParameterSnapshot defaults;
-    const float actualFloats[] = { snapshot.inputGainDb, snapshot.outputGainDb, snapshot.memoryMs, snapshot.confession,
-        snapshot.burden, snapshot.quarrow, snapshot.shameHz, snapshot.spiral, snapshot.erase, snapshot.punishment,
-        snapshot.decaySeconds, snapshot.collapse, snapshot.mix };
+    const float actualFloats[] = { snapshot.inputGainDb, snapshot.outputGainDb, snapshot.memoryMs, snapshot.confession, snapshot.burden, snapshot.quarrow, snapshot.shameHz, snapshot.spiral, snapshot.erase, snapshot.punishment, snapshot.decaySeconds, snapshot.collapse, snapshot.mix };
     const float expectedFloats[] = { 0.0f, 0.0f, 550.0f, 42.0f, 63.0f, 72.0f, 5200.0f, 38.0f, 46.0f, 58.0f, 6.2f, 37.0f, 54.0f };
     for (size_t i = 0; i < std::size (expectedFloats); ++i)
         EXPECT_NEAR (actualFloats[i], expectedFloats[i], 1.0e-4f) << "field " << i;
@@ -191,8 +187,7 @@ TEST (ParameterSnapshotTest, FreshTreeReadsTheDefaultsAndMissingParametersReadZe
     EXPECT_EQ (snapshot.uiSize, 100.0f);
 
     juce::AudioProcessorValueTreeState::ParameterLayout partial;
-    partial.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { "memory", 1 }, "Memory",
-        juce::NormalisableRange<float> { 50.0f, 4000.0f, 1.0f, 0.55f }, 550.0f));
+    partial.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { "memory", 1 }, "Memory", juce::NormalisableRange<float> { 50.0f, 4000.0f, 1.0f, 0.55f }, 550.0f));
     Host sparse (std::move (partial));
     const auto sparseSnapshot = readParameterSnapshot (sparse.tree);
     EXPECT_EQ (sparseSnapshot.memoryMs, 550.0f);

@@ -8,7 +8,8 @@ namespace
     // Records every change gesture the processor sends to a host, in order.
     struct GestureRecorder : juce::AudioProcessorListener
     {
-        explicit GestureRecorder (juce::AudioProcessor& p) : processor (p) { processor.addListener (this); }
+        explicit GestureRecorder (juce::AudioProcessor& p) :
+            processor (p) { processor.addListener (this); }
         ~GestureRecorder() override { processor.removeListener (this); }
 
         void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
@@ -32,8 +33,7 @@ TEST (FactoryPresetsTest, TableHoldsNinePresetsInOrder)
     EXPECT_EQ (&table, &getFactoryPresets());
     ASSERT_EQ (table.size(), 9u);
 
-    const char* names[] = { "Ghost Behind Each Note", "Aftermath Cathedral", "Velvet Tremor", "Backwards Prayer",
-        "Tape Grief", "The Weight of One Note", "Absolution Glow", "Memory Furnace", "Last Sunrise" };
+    const char* names[] = { "Ghost Behind Each Note", "Aftermath Cathedral", "Velvet Tremor", "Backwards Prayer", "Tape Grief", "The Weight of One Note", "Absolution Glow", "Memory Furnace", "Last Sunrise" };
     const auto modes = modeChoiceNames();
 
     for (size_t i = 0; i < table.size(); ++i)
@@ -308,8 +308,7 @@ TEST_F (UserPresetTest, LoadingAppliesListedValuesAndRefusesForeignFiles)
         { "saved state", writeScratch ("state.vlpreset", "<VelloranState><PARAMETERS/></VelloranState>") },
         { "not xml", writeScratch ("junk.vlpreset", "VelloranPreset memory=1") },
         { "cut short", writeScratch ("cut.vlpreset", "<VelloranPreset presetName=\"x\"><Parameters><Parameter id=\"memory\" value=\"9") },
-        { "recursive entity", writeScratch ("entity.vlpreset",
-                                  "<!DOCTYPE x [<!ENTITY abc \"x&abc;\">]><VelloranPreset presetName=\"&abc;\"/>") },
+        { "recursive entity", writeScratch ("entity.vlpreset", "<!DOCTYPE x [<!ENTITY abc \"x&abc;\">]><VelloranPreset presetName=\"&abc;\"/>") },
     };
     for (const auto& [name, file] : refused)
     {
@@ -336,7 +335,7 @@ TEST_F (UserPresetTest, DeleteRemovesOnlyTheCurrentUserPresetFile)
     {
         SCOPED_TRACE (name);
         auto file = juce::String (name) == "inside.xml" ? PresetManager::getPresetFolder().getChildFile (name)
-                                                         : scratchFolder().getChildFile (name);
+                                                        : scratchFolder().getChildFile (name);
         ASSERT_TRUE (file.replaceWithText ("<VelloranPreset presetName=\"p\"/>"));
         ASSERT_TRUE (manager.loadPresetFile (file));
         EXPECT_FALSE (manager.deleteCurrentUserPreset());

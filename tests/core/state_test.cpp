@@ -113,15 +113,16 @@ TEST_F (StateTest, RefusedBlocksChangeNothing)
         { "top bit length", withLength (0x80000010u) },
         { "cut short", cutShort },
         { "not xml", notXml },
-        { "recursive entity", [] {
-             juce::MemoryBlock block;
-             const juce::String text ("<!DOCTYPE x [<!ENTITY abc \"x&abc;\">]><VelloranState activeABSlot=\"&abc;\"/>");
-             block.append ("\x56\x43\x32\x21", 4);
-             const auto length = juce::ByteOrder::swapIfBigEndian ((juce::uint32) text.getNumBytesAsUTF8());
-             block.append (&length, 4);
-             block.append (text.toRawUTF8(), text.getNumBytesAsUTF8() + 1);
-             return block;
-         }() },
+        { "recursive entity", []
+            {
+                juce::MemoryBlock block;
+                const juce::String text ("<!DOCTYPE x [<!ENTITY abc \"x&abc;\">]><VelloranState activeABSlot=\"&abc;\"/>");
+                block.append ("\x56\x43\x32\x21", 4);
+                const auto length = juce::ByteOrder::swapIfBigEndian ((juce::uint32) text.getNumBytesAsUTF8());
+                block.append (&length, 4);
+                block.append (text.toRawUTF8(), text.getNumBytesAsUTF8() + 1);
+                return block;
+            }() },
         { "preset document", blockFromXml ("<VelloranPreset presetName=\"x\"><Parameters><Parameter id=\"memory\" value=\"60\"/></Parameters></VelloranPreset>") },
     };
 
@@ -141,7 +142,10 @@ TEST_F (StateTest, PartialDocumentsChangeOnlyWhatTheyHold)
     const auto slotA = processor.abSlotA.createCopy();
 
     const std::pair<const char*, bool> activeTexts[] = {
-        { "activeABSlot=\"B\"", true }, { "activeABSlot=\"b\"", false }, { "activeABSlot=\"\"", false }, { "", false },
+        { "activeABSlot=\"B\"", true },
+        { "activeABSlot=\"b\"", false },
+        { "activeABSlot=\"\"", false },
+        { "", false },
     };
     for (const auto& [attribute, expectB] : activeTexts)
     {
@@ -276,15 +280,14 @@ TEST_F (StateTest, HostStateCallsOnAnotherThreadSeeWholeSwitchesAndPresets)
     juce::Array<juce::MemoryBlock> blocks;
 
     std::thread host ([&]
-    {
+        {
         while (! done.load())
         {
             juce::MemoryBlock block;
             processor.getStateInformation (block);
             blocks.add (block);
             processor.setStateInformation (block.getData(), (int) block.getSize());
-        }
-    });
+        } });
 
     for (int i = 0; i < 300; ++i)
     {

@@ -24,7 +24,8 @@ namespace
     bool isLit (juce::Colour pixel, juce::Colour unlit)
     {
         return std::abs (pixel.getRed() - unlit.getRed()) + std::abs (pixel.getGreen() - unlit.getGreen())
-                   + std::abs (pixel.getBlue() - unlit.getBlue()) > 80;
+            + std::abs (pixel.getBlue() - unlit.getBlue())
+            > 80;
     }
 
     // Centre row of segment i (0 = top) of a bar in a meter of the given height.
@@ -61,9 +62,7 @@ namespace
     juce::MouseEvent pressAt (juce::Component& component, int y)
     {
         const juce::Point<float> position (20.0f, static_cast<float> (y));
-        return { juce::Desktop::getInstance().getMainMouseSource(), position, juce::ModifierKeys::leftButtonModifier,
-                 juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &component, &component,
-                 juce::Time::getCurrentTime(), position, juce::Time::getCurrentTime(), 1, false };
+        return { juce::Desktop::getInstance().getMainMouseSource(), position, juce::ModifierKeys::leftButtonModifier, juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &component, &component, juce::Time::getCurrentTime(), position, juce::Time::getCurrentTime(), 1, false };
     }
 } // namespace
 
@@ -144,8 +143,7 @@ TEST (BitmapMeterTest, SegmentsLightThreeDecibelsEach)
         int expectedLit;
     };
 
-    const Case cases[] = { { -100.0f, 0 }, { -60.0f, 0 }, { -57.0f, 1 }, { -6.0f, 18 }, { 0.0f, 20 },
-                           { 6.0f, 22 },    { 9.0f, 23 },  { 11.0f, 24 }, { 40.0f, 24 }, { std::nanf (""), 0 } };
+    const Case cases[] = { { -100.0f, 0 }, { -60.0f, 0 }, { -57.0f, 1 }, { -6.0f, 18 }, { 0.0f, 20 }, { 6.0f, 22 }, { 9.0f, 23 }, { 11.0f, 24 }, { 40.0f, 24 }, { std::nanf (""), 0 } };
 
     SkinSet skin;
 
@@ -225,8 +223,16 @@ TEST (ModeSelectorTest, PressSelectsTheRowInsideOneGesture)
     };
 
     const Case cases[] = {
-        { 134, 0, 0 },  { 134, 38, 0 }, { 134, 39, 1 }, { 134, 58, 2 },  { 134, 97, 5 },
-        { 134, 133, 5 }, { 52, 26, 0 },  { 52, 29, 3 },  { 40, 100, 5 }, { 40, -10, 0 },
+        { 134, 0, 0 },
+        { 134, 38, 0 },
+        { 134, 39, 1 },
+        { 134, 58, 2 },
+        { 134, 97, 5 },
+        { 134, 133, 5 },
+        { 52, 26, 0 },
+        { 52, 29, 3 },
+        { 40, 100, 5 },
+        { 40, -10, 0 },
     };
 
     VelloranAudioProcessor processor;

@@ -108,8 +108,8 @@ TEST (BitmapKnobTest, GlowOnlyOnTheLargeKnobInDark)
     };
 
     const Case cases[] = {
-        { 0, "quarrow", 0.0, 31 },  // 0.12
-        { 0, "quarrow", 0.5, 66 },  // 0.26
+        { 0, "quarrow", 0.0, 31 }, // 0.12
+        { 0, "quarrow", 0.5, 66 }, // 0.26
         { 0, "quarrow", 1.0, 102 }, // 0.40
         { 1, "quarrow", 1.0, 0 },
         { 0, "memory", 1.0, 0 },
@@ -218,8 +218,12 @@ TEST (BitmapSliderTest, ThumbTravelsLinearlyBetweenItsEnds)
     };
 
     const Case cases[] = {
-        { 0, 28, 196, -24.0, 192.0f }, { 0, 28, 196, 0.0, 98.0f }, { 0, 28, 196, 24.0, 4.0f },
-        { 1, 33, 242, -24.0, 238.0f }, { 1, 33, 242, 12.0, 63.5f }, { -1, 28, 196, 24.0, 4.0f },
+        { 0, 28, 196, -24.0, 192.0f },
+        { 0, 28, 196, 0.0, 98.0f },
+        { 0, 28, 196, 24.0, 4.0f },
+        { 1, 33, 242, -24.0, 238.0f },
+        { 1, 33, 242, 12.0, 63.5f },
+        { -1, 28, 196, 24.0, 4.0f },
     };
 
     SkinSet skin;

@@ -18,11 +18,16 @@ namespace
     };
 
     const KnobRow knobTable[] = {
-        { "memory", 179, 206, 70, 240, 221, 64 },       { "confession", 308, 206, 70, 406, 220, 64 },
-        { "burden", 442, 203, 70, 570, 220, 64 },       { "quarrow", 593, 211, 94, 771, 233, 86 },
-        { "shame", 752, 205, 70, 977, 223, 68 },        { "spiral", 878, 205, 68, 1137, 223, 70 },
-        { "erase", 1007, 202, 65, 1302, 224, 70 },      { "punishment", 319, 386, 61, 418, 424, 52 },
-        { "decay", 789, 386, 61, 1023, 425, 48 },       { "collapse", 900, 387, 63, 1166, 424, 48 },
+        { "memory", 179, 206, 70, 240, 221, 64 },
+        { "confession", 308, 206, 70, 406, 220, 64 },
+        { "burden", 442, 203, 70, 570, 220, 64 },
+        { "quarrow", 593, 211, 94, 771, 233, 86 },
+        { "shame", 752, 205, 70, 977, 223, 68 },
+        { "spiral", 878, 205, 68, 1137, 223, 70 },
+        { "erase", 1007, 202, 65, 1302, 224, 70 },
+        { "punishment", 319, 386, 61, 418, 424, 52 },
+        { "decay", 789, 386, 61, 1023, 425, 48 },
+        { "collapse", 900, 387, 63, 1166, 424, 48 },
         { "mix", 1025, 387, 66, 1324, 423, 48 },
     };
 
@@ -260,93 +265,93 @@ TEST (SkinSetTest, MalformedDocumentsFallBackAsDocumented)
         std::function<void (const SkinSet&)> check;
     };
 
-    const auto memory = [] (const SkinSet& s) { return *s.dark.findKnob ("memory"); };
+    const auto memory = [] (const SkinSet& s)
+    { return *s.dark.findKnob ("memory"); };
 
     const Case cases[] = {
-        { "size with a zero width", darkDocument ("\"size\": [0, 476]"),
-          [] (const SkinSet& s) { EXPECT_EQ (s.dark.size, Rect (0, 0, 1196, 476)); } },
-        { "size with one number", darkDocument ("\"size\": [1196]"),
-          [] (const SkinSet& s) { EXPECT_EQ (s.dark.size, Rect (0, 0, 1196, 476)); } },
-        { "size missing", darkDocument (""), [] (const SkinSet& s) { EXPECT_EQ (s.dark.size, Rect (0, 0, 1196, 476)); } },
-        { "size given smaller than the picture", darkDocument ("\"size\": [600, 238]"),
-          [] (const SkinSet& s) { EXPECT_EQ (s.dark.size, Rect (0, 0, 600, 238)); } },
-        { "frames 0", darkDocument ("\"knobs\": { \"memory\": { \"frames\": 0 } }"),
-          [memory] (const SkinSet& s) { EXPECT_EQ (memory (s).frames, 1); } },
-        { "frames -5", darkDocument ("\"knobs\": { \"memory\": { \"frames\": -5 } }"),
-          [memory] (const SkinSet& s) { EXPECT_EQ (memory (s).frames, 1); } },
-        { "frames as text", darkDocument ("\"knobs\": { \"memory\": { \"frames\": \"7\" } }"),
-          [memory] (const SkinSet& s) { EXPECT_EQ (memory (s).frames, 1); } },
-        { "frames 2", darkDocument ("\"knobs\": { \"memory\": { \"frames\": 2 } }"),
-          [memory] (const SkinSet& s) { EXPECT_EQ (memory (s).frames, 2); } },
-        { "frames 101.9", darkDocument ("\"knobs\": { \"memory\": { \"frames\": 101.9 } }"),
-          [memory] (const SkinSet& s) { EXPECT_EQ (memory (s).frames, 101); } },
-        { "crop with a zero width", darkDocument ("\"knobs\": { \"memory\": { \"crop_size\": [0, 70] } }"),
-          [memory] (const SkinSet& s) { EXPECT_EQ (memory (s).crop, Rect (0, 0, 82, 82)); } },
-        { "crop with one number", darkDocument ("\"knobs\": { \"memory\": { \"crop_size\": [70] } }"),
-          [memory] (const SkinSet& s) { EXPECT_EQ (memory (s).crop, Rect (0, 0, 82, 82)); } },
-        { "centre keeps fractions", darkDocument ("\"knobs\": { \"memory\": { \"center\": [179.5, 206.25] } }"),
-          [memory] (const SkinSet& s) { EXPECT_EQ (memory (s).center, juce::Point<float> (179.5f, 206.25f)); } },
-        { "centre with one number", darkDocument ("\"knobs\": { \"memory\": { \"center\": [179] } }"),
-          [memory] (const SkinSet& s) { EXPECT_EQ (memory (s).center, juce::Point<float>()); } },
+        { "size with a zero width", darkDocument ("\"size\": [0, 476]"), [] (const SkinSet& s)
+            { EXPECT_EQ (s.dark.size, Rect (0, 0, 1196, 476)); } },
+        { "size with one number", darkDocument ("\"size\": [1196]"), [] (const SkinSet& s)
+            { EXPECT_EQ (s.dark.size, Rect (0, 0, 1196, 476)); } },
+        { "size missing", darkDocument (""), [] (const SkinSet& s)
+            { EXPECT_EQ (s.dark.size, Rect (0, 0, 1196, 476)); } },
+        { "size given smaller than the picture", darkDocument ("\"size\": [600, 238]"), [] (const SkinSet& s)
+            { EXPECT_EQ (s.dark.size, Rect (0, 0, 600, 238)); } },
+        { "frames 0", darkDocument ("\"knobs\": { \"memory\": { \"frames\": 0 } }"), [memory] (const SkinSet& s)
+            { EXPECT_EQ (memory (s).frames, 1); } },
+        { "frames -5", darkDocument ("\"knobs\": { \"memory\": { \"frames\": -5 } }"), [memory] (const SkinSet& s)
+            { EXPECT_EQ (memory (s).frames, 1); } },
+        { "frames as text", darkDocument ("\"knobs\": { \"memory\": { \"frames\": \"7\" } }"), [memory] (const SkinSet& s)
+            { EXPECT_EQ (memory (s).frames, 1); } },
+        { "frames 2", darkDocument ("\"knobs\": { \"memory\": { \"frames\": 2 } }"), [memory] (const SkinSet& s)
+            { EXPECT_EQ (memory (s).frames, 2); } },
+        { "frames 101.9", darkDocument ("\"knobs\": { \"memory\": { \"frames\": 101.9 } }"), [memory] (const SkinSet& s)
+            { EXPECT_EQ (memory (s).frames, 101); } },
+        { "crop with a zero width", darkDocument ("\"knobs\": { \"memory\": { \"crop_size\": [0, 70] } }"), [memory] (const SkinSet& s)
+            { EXPECT_EQ (memory (s).crop, Rect (0, 0, 82, 82)); } },
+        { "crop with one number", darkDocument ("\"knobs\": { \"memory\": { \"crop_size\": [70] } }"), [memory] (const SkinSet& s)
+            { EXPECT_EQ (memory (s).crop, Rect (0, 0, 82, 82)); } },
+        { "centre keeps fractions", darkDocument ("\"knobs\": { \"memory\": { \"center\": [179.5, 206.25] } }"), [memory] (const SkinSet& s)
+            { EXPECT_EQ (memory (s).center, juce::Point<float> (179.5f, 206.25f)); } },
+        { "centre with one number", darkDocument ("\"knobs\": { \"memory\": { \"center\": [179] } }"), [memory] (const SkinSet& s)
+            { EXPECT_EQ (memory (s).center, juce::Point<float>()); } },
         { "unknown knob id and a knob left out",
-          darkDocument ("\"knobs\": { \"volume\": { \"center\": [1, 2] }, \"memory\": { \"center\": [5, 6], \"frames\": 101, \"crop_size\": [70, 70] } }"),
-          [] (const SkinSet& s)
-          {
-              EXPECT_EQ (s.dark.knobs.size(), 11u);
-              EXPECT_EQ (s.dark.findKnob ("volume"), nullptr);
-              const auto& mix = *s.dark.findKnob ("mix");
-              EXPECT_TRUE (mix.strip.isValid() && mix.cap.isValid());
-              EXPECT_EQ (mix.center, juce::Point<float>());
-              EXPECT_EQ (mix.frames, 1);
-              EXPECT_EQ (mix.crop, Rect (0, 0, 68, 68));
-          } },
+            darkDocument ("\"knobs\": { \"volume\": { \"center\": [1, 2] }, \"memory\": { \"center\": [5, 6], \"frames\": 101, \"crop_size\": [70, 70] } }"),
+            [] (const SkinSet& s)
+            {
+                EXPECT_EQ (s.dark.knobs.size(), 11u);
+                EXPECT_EQ (s.dark.findKnob ("volume"), nullptr);
+                const auto& mix = *s.dark.findKnob ("mix");
+                EXPECT_TRUE (mix.strip.isValid() && mix.cap.isValid());
+                EXPECT_EQ (mix.center, juce::Point<float>());
+                EXPECT_EQ (mix.frames, 1);
+                EXPECT_EQ (mix.crop, Rect (0, 0, 68, 68));
+            } },
         { "panels: reversed corners, three numbers, a foreign name",
-          darkDocument ("\"panels\": { \"header\": [100, 50, 80, 60], \"footer\": [1, 2, 3], \"sidebar\": [0, 0, 5, 5] }"),
-          [] (const SkinSet& s)
-          {
-              EXPECT_EQ (s.dark.panels.size(), 7u);
-              EXPECT_EQ (s.dark.panels.at ("header"), Rect (100, 50, 0, 10));
-              EXPECT_EQ (s.dark.panels.at ("footer"), Rect());
-              EXPECT_EQ (s.dark.panels.at ("wave_display"), Rect());
-              EXPECT_EQ (s.dark.panels.count ("sidebar"), 0u);
-          } },
+            darkDocument ("\"panels\": { \"header\": [100, 50, 80, 60], \"footer\": [1, 2, 3], \"sidebar\": [0, 0, 5, 5] }"),
+            [] (const SkinSet& s)
+            {
+                EXPECT_EQ (s.dark.panels.size(), 7u);
+                EXPECT_EQ (s.dark.panels.at ("header"), Rect (100, 50, 0, 10));
+                EXPECT_EQ (s.dark.panels.at ("footer"), Rect());
+                EXPECT_EQ (s.dark.panels.at ("wave_display"), Rect());
+                EXPECT_EQ (s.dark.panels.count ("sidebar"), 0u);
+            } },
         { "components: three numbers, not an array, present and absent names",
-          darkDocument ("\"components\": { \"ab\": [10, 20, 30], \"bypass\": \"left\", \"extra\": [1, 2, 3, 4] }"),
-          [] (const SkinSet& s)
-          {
-              const juce::Rectangle<float> fallback (1.0f, 2.0f, 3.0f, 4.0f);
-              EXPECT_EQ (s.dark.components.size(), 3u);
-              EXPECT_EQ (s.dark.componentBounds ("ab", fallback), juce::Rectangle<float>());
-              EXPECT_EQ (s.dark.componentBounds ("bypass", fallback), juce::Rectangle<float>());
-              EXPECT_EQ (s.dark.componentBounds ("extra", fallback), juce::Rectangle<float> (1.0f, 2.0f, 3.0f, 4.0f));
-              EXPECT_EQ (s.dark.componentBounds ("settings", fallback), fallback);
-              EXPECT_EQ (s.dark.componentBounds ("AB", fallback), fallback) << "names are case-sensitive";
-          } },
-        { "components not an object", darkDocument ("\"components\": [1, 2, 3, 4]"),
-          [] (const SkinSet& s) { EXPECT_TRUE (s.dark.components.empty()); } },
-        { "document that does not parse", "{ \"Dark\": { \"size\": [1196, 476] ",
-          [] (const SkinSet& s)
-          {
-              for (const auto* theme : { &s.dark, &s.light })
-              {
-                  EXPECT_EQ (theme->size, theme->background.getBounds());
-                  EXPECT_TRUE (theme->components.empty());
-                  EXPECT_EQ (theme->panels.size(), 7u);
-                  EXPECT_EQ (theme->panels.at ("header"), Rect());
-                  EXPECT_EQ (theme->findKnob ("quarrow")->center, juce::Point<float>());
-                  EXPECT_EQ (theme->findKnob ("quarrow")->frames, 1);
-              }
+            darkDocument ("\"components\": { \"ab\": [10, 20, 30], \"bypass\": \"left\", \"extra\": [1, 2, 3, 4] }"),
+            [] (const SkinSet& s)
+            {
+                const juce::Rectangle<float> fallback (1.0f, 2.0f, 3.0f, 4.0f);
+                EXPECT_EQ (s.dark.components.size(), 3u);
+                EXPECT_EQ (s.dark.componentBounds ("ab", fallback), juce::Rectangle<float>());
+                EXPECT_EQ (s.dark.componentBounds ("bypass", fallback), juce::Rectangle<float>());
+                EXPECT_EQ (s.dark.componentBounds ("extra", fallback), juce::Rectangle<float> (1.0f, 2.0f, 3.0f, 4.0f));
+                EXPECT_EQ (s.dark.componentBounds ("settings", fallback), fallback);
+                EXPECT_EQ (s.dark.componentBounds ("AB", fallback), fallback) << "names are case-sensitive";
+            } },
+        { "components not an object", darkDocument ("\"components\": [1, 2, 3, 4]"), [] (const SkinSet& s)
+            { EXPECT_TRUE (s.dark.components.empty()); } },
+        { "document that does not parse", "{ \"Dark\": { \"size\": [1196, 476] ", [] (const SkinSet& s)
+            {
+                for (const auto* theme : { &s.dark, &s.light })
+                {
+                    EXPECT_EQ (theme->size, theme->background.getBounds());
+                    EXPECT_TRUE (theme->components.empty());
+                    EXPECT_EQ (theme->panels.size(), 7u);
+                    EXPECT_EQ (theme->panels.at ("header"), Rect());
+                    EXPECT_EQ (theme->findKnob ("quarrow")->center, juce::Point<float>());
+                    EXPECT_EQ (theme->findKnob ("quarrow")->frames, 1);
+                }
 
-              EXPECT_EQ (s.light.findKnob ("quarrow")->crop, Rect (0, 0, 134, 134));
-          } },
-        { "Light only", "{ \"Light\": { \"size\": [768, 269], \"components\": { \"ab\": [1, 2, 3, 4] } } }",
-          [] (const SkinSet& s)
-          {
-              EXPECT_EQ (s.dark.size, Rect (0, 0, 1196, 476));
-              EXPECT_TRUE (s.dark.components.empty());
-              EXPECT_EQ (s.light.size, Rect (0, 0, 768, 269));
-              EXPECT_EQ (s.light.componentBounds ("ab", {}), juce::Rectangle<float> (1.0f, 2.0f, 3.0f, 4.0f));
-          } },
+                EXPECT_EQ (s.light.findKnob ("quarrow")->crop, Rect (0, 0, 134, 134));
+            } },
+        { "Light only", "{ \"Light\": { \"size\": [768, 269], \"components\": { \"ab\": [1, 2, 3, 4] } } }", [] (const SkinSet& s)
+            {
+                EXPECT_EQ (s.dark.size, Rect (0, 0, 1196, 476));
+                EXPECT_TRUE (s.dark.components.empty());
+                EXPECT_EQ (s.light.size, Rect (0, 0, 768, 269));
+                EXPECT_EQ (s.light.componentBounds ("ab", {}), juce::Rectangle<float> (1.0f, 2.0f, 3.0f, 4.0f));
+            } },
     };
 
     for (const auto& c : cases)
@@ -360,7 +365,8 @@ TEST (SkinSetTest, MalformedDocumentsFallBackAsDocumented)
 
 TEST (SkinSetTest, ArrayReadersNeedEnoughNumbers)
 {
-    const auto parse = [] (const char* text) { return juce::JSON::parse (text); };
+    const auto parse = [] (const char* text)
+    { return juce::JSON::parse (text); };
 
     EXPECT_EQ (readSize (parse ("[3.9, -2]")), Rect (0, 0, 3, -2));
     EXPECT_EQ (readSize (parse ("[\"3\", 2]")), Rect());

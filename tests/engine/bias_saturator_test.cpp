@@ -110,8 +110,7 @@ TEST (BiasSaturatorTest, DriveRampTakesWholeThirtyMillisecondsAtAnyRate)
         double rate;
         int steps;
     };
-    const Case cases[] = { { 44100.0, 1323 }, { 48000.0, 1440 }, { 96000.0, 2880 }, { 0.0, 1323 },
-                           { (double) notANumber, 1323 }, { -1.0, 1323 } };
+    const Case cases[] = { { 44100.0, 1323 }, { 48000.0, 1440 }, { 96000.0, 2880 }, { 0.0, 1323 }, { (double) notANumber, 1323 }, { -1.0, 1323 } };
 
     for (const auto& c : cases)
     {

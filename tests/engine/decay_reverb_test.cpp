@@ -73,9 +73,7 @@ TEST (DecayReverbTest, SettingsStayInsideTheirStableRanges)
     };
     const auto nan = std::numeric_limits<float>::quiet_NaN();
     const auto inf = std::numeric_limits<float>::infinity();
-    for (const auto& c : { FeedbackCase { 0.2f, 0.38f }, FeedbackCase { 20.0f, 0.90f }, FeedbackCase { 10.1f, 0.64f },
-             FeedbackCase { 0.0f, 0.38f }, FeedbackCase { -5.0f, 0.38f }, FeedbackCase { 300.0f, 0.90f },
-             FeedbackCase { nan, 0.38f }, FeedbackCase { inf, 0.38f } })
+    for (const auto& c : { FeedbackCase { 0.2f, 0.38f }, FeedbackCase { 20.0f, 0.90f }, FeedbackCase { 10.1f, 0.64f }, FeedbackCase { 0.0f, 0.38f }, FeedbackCase { -5.0f, 0.38f }, FeedbackCase { 300.0f, 0.90f }, FeedbackCase { nan, 0.38f }, FeedbackCase { inf, 0.38f } })
         EXPECT_FLOAT_EQ (DecayReverb::combFeedback (c.decay), c.feedback) << c.decay;
 
     struct CutoffCase
@@ -84,8 +82,7 @@ TEST (DecayReverbTest, SettingsStayInsideTheirStableRanges)
         double rate;
         float damping;
     };
-    for (const auto& c : { CutoffCase { 300.0f, 44100.0, 600.0f }, CutoffCase { 30000.0f, 44100.0, 12000.0f },
-             CutoffCase { 5000.0f, 44100.0, 5000.0f }, CutoffCase { 30000.0f, 8000.0, 3600.0f } })
+    for (const auto& c : { CutoffCase { 300.0f, 44100.0, 600.0f }, CutoffCase { 30000.0f, 44100.0, 12000.0f }, CutoffCase { 5000.0f, 44100.0, 5000.0f }, CutoffCase { 30000.0f, 8000.0, 3600.0f } })
         EXPECT_EQ (DecayReverb::dampingCutoff (c.cutoff, c.rate), c.damping) << c.cutoff;
 
     for (const auto diffusion : { -10.0f, 0.0f, 0.5f, 1.0f, 10.0f, nan })

@@ -53,9 +53,7 @@ TEST (DriftModulatorTest, LineHoldsOneHundredTwentyMilliseconds)
         int length;
     };
     // Nonsense rates are taken as 44.1 kHz; absurd ones are held to a size that still allocates.
-    const Case cases[] = { { 44100.0, 5292 }, { 48000.0, 5760 }, { 8000.0, 960 }, { 384000.0, 46080 },
-                           { 0.0, 5292 }, { -96000.0, 5292 }, { (double) notANumber, 5292 }, { (double) infinity, 5292 },
-                           { 1.0e12, 46080 } };
+    const Case cases[] = { { 44100.0, 5292 }, { 48000.0, 5760 }, { 8000.0, 960 }, { 384000.0, 46080 }, { 0.0, 5292 }, { -96000.0, 5292 }, { (double) notANumber, 5292 }, { (double) infinity, 5292 }, { 1.0e12, 46080 } };
 
     for (const auto& c : cases)
     {

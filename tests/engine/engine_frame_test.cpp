@@ -30,7 +30,6 @@ namespace
         return true;
     }
 
-
     void setLayout (VelloranAudioProcessor& processor, const juce::AudioChannelSet& in, const juce::AudioChannelSet& out)
     {
         juce::AudioProcessor::BusesLayout layout;
@@ -282,8 +281,7 @@ TEST_F (EngineFrameTest, WaveformRingReturnsTheNewestSamplesOldestFirst)
         int capacity;
         int expected;
     };
-    const Case cases[] = { { 1, 4096, 1 }, { 1024, 4096, 1024 }, { 4096, 4096, 4096 }, { 0, 4096, 4096 },
-        { -5, 4096, 4096 }, { 9000, 4096, 4096 }, { 0, 100, 100 }, { 50, 10, 10 }, { 10, 0, 0 } };
+    const Case cases[] = { { 1, 4096, 1 }, { 1024, 4096, 1024 }, { 4096, 4096, 4096 }, { 0, 4096, 4096 }, { -5, 4096, 4096 }, { 9000, 4096, 4096 }, { 0, 100, 100 }, { 50, 10, 10 }, { 10, 0, 0 } };
 
     for (const auto& c : cases)
     {

@@ -96,8 +96,7 @@ TEST (FeedbackConditionerTest, QuietSineGainFollowsTheFilterAndFeedbackAmount)
         const auto measured = sine_measure::gainDb ([&] (float x)
             {
                 conditioner.process (0, x, c.gain, c.cutoff, c.weight);
-                return conditioner.get (0);
-            },
+                return conditioner.get (0); },
             rate,
             c.frequency,
             1.0,
@@ -105,12 +104,12 @@ TEST (FeedbackConditionerTest, QuietSineGainFollowsTheFilterAndFeedbackAmount)
             0.001f);
 
         const auto expected = 20.0 * std::log10 (1.12 * c.gain)
-                              + sine_measure::colourFilterGainDb (std::exp (-238.76105f / sr),
-                                  engine::onePoleCoefficient (180.0f, sr),
-                                  c.liftAmount,
-                                  engine::onePoleCoefficient (std::min (c.cutoff, 19845.0f), sr),
-                                  rate,
-                                  c.frequency);
+            + sine_measure::colourFilterGainDb (std::exp (-238.76105f / sr),
+                engine::onePoleCoefficient (180.0f, sr),
+                c.liftAmount,
+                engine::onePoleCoefficient (std::min (c.cutoff, 19845.0f), sr),
+                rate,
+                c.frequency);
         EXPECT_NEAR (measured, expected, 0.05) << "cutoff " << c.cutoff << ", weight " << c.weight << ", at " << c.frequency;
     }
 }
@@ -145,8 +144,7 @@ TEST (FeedbackConditionerTest, HoldsOneSampleAndIgnoresOtherChannels)
         const auto gain = sine_measure::gainDb ([&] (float x)
             {
                 odd.process (0, x, 0.5f, 20000.0f, 0.0f);
-                return odd.get (0);
-            },
+                return odd.get (0); },
             odd.sampleRate,
             440.0,
             0.2,

@@ -47,8 +47,7 @@ TEST (InputStageTest, GainFollowsTheDecibelSetting)
         float dB;
         double gain;
     };
-    const Case cases[] = { { -24.0f, 0.0631 }, { -6.0206f, 0.5 }, { 0.0f, 1.0 }, { 24.0f, 15.849 },
-                           { -100.0f, 0.0 }, { -infinity, 0.0 }, { notANumber, 0.0 } };
+    const Case cases[] = { { -24.0f, 0.0631 }, { -6.0206f, 0.5 }, { 0.0f, 1.0 }, { 24.0f, 15.849 }, { -100.0f, 0.0 }, { -infinity, 0.0 }, { notANumber, 0.0 } };
 
     constexpr double rate = 44100.0;
     constexpr int samples = 44100;
@@ -67,7 +66,7 @@ TEST (InputStageTest, GainFollowsTheDecibelSetting)
         for (int ch = 0; ch < 2; ++ch)
         {
             const auto ratio = rms (output.getReadPointer (ch), samples / 2, samples)
-                               / rms (input.getReadPointer (ch), samples / 2, samples);
+                / rms (input.getReadPointer (ch), samples / 2, samples);
             EXPECT_NEAR (ratio, c.gain, 0.004 * c.gain + 1.0e-9) << c.dB << " dB, channel " << ch;
         }
     }
@@ -81,9 +80,7 @@ TEST (InputStageTest, GainRampTakesWholeTwentyMillisecondsAtAnyRate)
         int steps;
     };
     // Nonsense rates fall back to 44.1 kHz rather than reaching the ramp arithmetic.
-    const Case cases[] = { { 44100.0, 882 }, { 48000.0, 960 }, { 96000.0, 1920 }, { 8000.0, 160 },
-                           { 384000.0, 7680 }, { 0.0, 882 }, { -48000.0, 882 }, { (double) notANumber, 882 },
-                           { (double) infinity, 882 } };
+    const Case cases[] = { { 44100.0, 882 }, { 48000.0, 960 }, { 96000.0, 1920 }, { 8000.0, 160 }, { 384000.0, 7680 }, { 0.0, 882 }, { -48000.0, 882 }, { (double) notANumber, 882 }, { (double) infinity, 882 } };
 
     for (const auto& c : cases)
     {
@@ -127,7 +124,8 @@ TEST (InputStageTest, RemovesDcAndKeepsTheSignal)
         stage.process (buffer);
 
         const auto* out = buffer.getReadPointer (0);
-        const auto stateAt = [&] (int i) { return std::atanh (1.08 * out[i]) / 1.08; };
+        const auto stateAt = [&] (int i)
+        { return std::atanh (1.08 * out[i]) / 1.08; };
         EXPECT_NEAR (stateAt (0), 0.5, 1.0e-6);
         for (int i = 1; i < 200; ++i)
             ASSERT_NEAR (stateAt (i) / stateAt (i - 1), 0.995, 1.0e-4) << i;

@@ -16,13 +16,10 @@ namespace
     // Fields in declaration order, so one table row covers every target.
     std::array<float, 13> fieldsOf (const MacroTargets& t)
     {
-        return { t.memoryLevel, t.feedback, t.toneHz, t.wow, t.flutter, t.scatter, t.scatterJitter,
-                 t.erosion, t.diffusion, t.instability, t.weight, t.ghost, t.drive };
+        return { t.memoryLevel, t.feedback, t.toneHz, t.wow, t.flutter, t.scatter, t.scatterJitter, t.erosion, t.diffusion, t.instability, t.weight, t.ghost, t.drive };
     }
 
-    const char* const fieldNames[13] = { "memoryLevel", "feedback", "toneHz", "wow", "flutter", "scatter",
-                                         "scatterJitter", "erosion", "diffusion", "instability", "weight",
-                                         "ghost", "drive" };
+    const char* const fieldNames[13] = { "memoryLevel", "feedback", "toneHz", "wow", "flutter", "scatter", "scatterJitter", "erosion", "diffusion", "instability", "weight", "ghost", "drive" };
 
     ParameterSnapshot allKnobsAt (float percent, float decaySeconds, float shameHz, int mode)
     {
@@ -57,15 +54,14 @@ TEST (MacroMapperTest, KnownSettingsGiveTheirTargets)
 
     const Case cases[] = {
         { "defaults (Aftermath)",
-          ParameterSnapshot {},
-          { 0.49644f, 0.52134f, 2310.0f, 0.38234f, 0.35120f, 0.63708f, 0.44980f, 0.49867f, 0.86096f,
-            0.40349f, 0.56700f, 0.99414f, 1.71012f } },
+            ParameterSnapshot {},
+            { 0.49644f, 0.52134f, 2310.0f, 0.38234f, 0.35120f, 0.63708f, 0.44980f, 0.49867f, 0.86096f, 0.40349f, 0.56700f, 0.99414f, 1.71012f } },
         { "all knobs at 0, Confession",
-          allKnobsAt (0.0f, 0.2f, 800.0f, 0),
-          { 0.0345f, 0.0287f, 1700.0f, 0.0f, 0.0f, 0.156f, 0.0f, 0.0f, 0.304f, 0.0f, 0.0f, 0.224f, 1.10893f } },
+            allKnobsAt (0.0f, 0.2f, 800.0f, 0),
+            { 0.0345f, 0.0287f, 1700.0f, 0.0f, 0.0f, 0.156f, 0.0f, 0.0f, 0.304f, 0.0f, 0.0f, 0.224f, 1.10893f } },
         { "all knobs at 100, Relapse",
-          allKnobsAt (100.0f, 20.0f, 12000.0f, 3),
-          { 1.0f, 0.98f, 6750.0f, 0.882f, 0.82f, 1.0f, 1.0f, 1.0f, 0.88f, 1.0f, 0.95f, 1.0f, 1.92f } },
+            allKnobsAt (100.0f, 20.0f, 12000.0f, 3),
+            { 1.0f, 0.98f, 6750.0f, 0.882f, 0.82f, 1.0f, 1.0f, 1.0f, 0.88f, 1.0f, 0.95f, 1.0f, 1.92f } },
     };
 
     for (const auto& c : cases)
@@ -117,7 +113,8 @@ TEST (MacroMapperTest, EveryModeScalesTheNeutralBlendByItsProfile)
         auto snapshot = neutralSnapshot;
         snapshot.mode = p.mode;
         const auto t = mapMacros (snapshot);
-        const auto capped = [] (float x, float cap) { return x < cap ? x : cap; };
+        const auto capped = [] (float x, float cap)
+        { return x < cap ? x : cap; };
         const auto feedbackCap = p.mode == 3 ? 0.98f : 0.92f;
 
         EXPECT_NEAR (t.memoryLevel, clamp01 (neutral.memoryLevel * p.memory), tolerance) << p.mode;
@@ -142,8 +139,7 @@ TEST (MacroMapperTest, ModesOutsideTheTableGetTheNeutralProfile)
     for (const auto mode : { -1, 6, 7, 1000 })
     {
         const auto profile = modeProfileFor (mode);
-        for (const auto scale : { profile.memoryScale, profile.feedbackScale, profile.scatterScale, profile.bloomScale,
-                                  profile.instabilityScale, profile.weightScale, profile.erosionScale })
+        for (const auto scale : { profile.memoryScale, profile.feedbackScale, profile.scatterScale, profile.bloomScale, profile.instabilityScale, profile.weightScale, profile.erosionScale })
             EXPECT_EQ (scale, 1.0f) << mode;
         EXPECT_EQ (profile.toneOffsetHz, 0.0f) << mode;
 
@@ -175,8 +171,7 @@ TEST (MacroMapperTest, TargetsStayInTheirRangesWhateverTheInputs)
                     ASSERT_LE (t.drive, 2.1f);
                     ASSERT_GE (t.feedback, 0.0f);
                     ASSERT_LE (t.feedback, cap);
-                    for (const auto unit : { t.memoryLevel, t.wow, t.flutter, t.scatter, t.scatterJitter, t.erosion,
-                                             t.diffusion, t.instability, t.weight, t.ghost })
+                    for (const auto unit : { t.memoryLevel, t.wow, t.flutter, t.scatter, t.scatterJitter, t.erosion, t.diffusion, t.instability, t.weight, t.ghost })
                     {
                         ASSERT_GE (unit, 0.0f);
                         ASSERT_LE (unit, 1.0f);

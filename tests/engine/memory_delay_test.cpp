@@ -179,8 +179,7 @@ TEST (MemoryDelayTest, ChannelOutsideThePreparedOnesGivesZeroAndTouchesNothing)
 
 TEST (MemoryDelayTest, NonsenseSampleRatesStillGiveAWorkingLine)
 {
-    for (const auto rate : { 0.0, -44100.0, std::numeric_limits<double>::quiet_NaN(),
-             std::numeric_limits<double>::infinity(), 1.0e-300, 3.0, 1.0e12 })
+    for (const auto rate : { 0.0, -44100.0, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(), 1.0e-300, 3.0, 1.0e12 })
     {
         auto delay = makeDelay (rate, 1, 20.0f);
         EXPECT_GE (delay.bufferLength, 8000 * 4) << rate;

@@ -141,7 +141,7 @@ namespace
                 const auto tap = [&] (float p)
                 {
                     const auto position = (PitchVoices::semitonesToRatio (voice.semitones) - 1.0f) * (sr * voice.periodMs * 0.001f * p)
-                                          + ((float) st.writePos - sr * voice.delayMs * 0.001f);
+                        + ((float) st.writePos - sr * voice.delayMs * 0.001f);
                     return readLinear (line, position) * PitchVoices::halfSineWindow (p);
                 };
                 const auto a = st.phase[i];
@@ -174,9 +174,9 @@ namespace
             gv = gv < 0.0f ? 0.0f : std::min (1.65f, gv);
 
             const auto y = (0.38f + 0.18f * c) * w + gv * sum + (0.12f + 0.45f * b + 0.14f * q) * st.lowState
-                           + (0.04f + 0.08f * c + 0.08f * s) * (w - st.highState)
-                           + std::sin (st.lfoPhase) * (sum + 0.35f * w) * (0.012f + 0.072f * o + 0.042f * e)
-                           + (0.002f + 0.01f * (e * e) + 0.004f * o) * st.walk;
+                + (0.04f + 0.08f * c + 0.08f * s) * (w - st.highState)
+                + std::sin (st.lfoPhase) * (sum + 0.35f * w) * (0.012f + 0.072f * o + 0.042f * e)
+                + (0.002f + 0.01f * (e * e) + 0.004f * o) * st.walk;
             return 0.98f * engine::fastTanh (finiteOrZero (y) / 0.98f);
         }
     };
@@ -184,8 +184,8 @@ namespace
     bool sameState (const engine::VoiceState& a, const engine::VoiceState& b)
     {
         return a.writePos == b.writePos && std::equal (std::begin (a.phase), std::end (a.phase), std::begin (b.phase))
-               && a.lowState == b.lowState && a.highState == b.highState && a.walk == b.walk && a.lfoPhase == b.lfoPhase
-               && a.rng == b.rng;
+            && a.lowState == b.lowState && a.highState == b.highState && a.walk == b.walk && a.lfoPhase == b.lfoPhase
+            && a.rng == b.rng;
     }
 } // namespace
 
@@ -300,7 +300,7 @@ TEST (PitchVoicesTest, EachVoiceShiftsASineByItsInterval)
                     continue;
                 const auto other = PitchVoices::wrapPhase (phase, 0.5f);
                 out.push_back ((voices.readTap (0, voice, phase) + voices.readTap (0, voice, other))
-                               / (PitchVoices::halfSineWindow (phase) + PitchVoices::halfSineWindow (other) + 0.0001f));
+                    / (PitchVoices::halfSineWindow (phase) + PitchVoices::halfSineWindow (other) + 0.0001f));
                 phase = PitchVoices::wrapPhase (phase, increment);
             }
 
@@ -365,7 +365,8 @@ TEST (PitchVoicesTest, MatchesThePerSampleFormulasBitForBit)
     PitchVoices voices;
     ReferenceVoices reference;
     std::uint32_t seed = 12345;
-    const auto next = [&seed] { return engine::randomUnit16 (seed); };
+    const auto next = [&seed]
+    { return engine::randomUnit16 (seed); };
     Knobs knobs;
 
     // The same instances are prepared again at another rate while the settings stay as they were.

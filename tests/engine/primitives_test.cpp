@@ -31,8 +31,7 @@ TEST (PrimitivesTest, ReadLinearWrapsAroundTheLine)
     EXPECT_EQ (readLinear (std::vector<float> { 9.0f }, 0.0f), 0.0f);
 
     // Positions the engine never passes still stay inside the line.
-    for (const auto position : { 1.0e9f, -1.0e9f, std::numeric_limits<float>::quiet_NaN(),
-             std::numeric_limits<float>::infinity(), std::nextafter (8.0f, 0.0f) })
+    for (const auto position : { 1.0e9f, -1.0e9f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), std::nextafter (8.0f, 0.0f) })
         EXPECT_TRUE (std::isfinite (readLinear (line, position))) << position;
 }
 

@@ -40,7 +40,8 @@ TEST (ToneFilterTest, SineGainMatchesBlockerLiftAndLowPass)
     {
         ToneFilter filter;
         filter.prepare (c.rate, 1);
-        const auto measured = sine_measure::gainDb ([&] (float x) { return filter.process (0, x, c.cutoff, c.weight); },
+        const auto measured = sine_measure::gainDb ([&] (float x)
+            { return filter.process (0, x, c.cutoff, c.weight); },
             c.rate,
             c.frequency);
 
@@ -59,9 +60,15 @@ TEST (ToneFilterTest, SineGainMatchesBlockerLiftAndLowPass)
     ToneFilter plain, heavy;
     plain.prepare (48000.0, 1);
     heavy.prepare (48000.0, 1);
-    const auto at100 = sine_measure::gainDb ([&] (float x) { return plain.process (0, x, 20000.0f, 0.0f); }, 48000.0, 100.0);
+    const auto at100 = sine_measure::gainDb ([&] (float x)
+        { return plain.process (0, x, 20000.0f, 0.0f); },
+        48000.0,
+        100.0);
     EXPECT_NEAR (at100, 0.0, 1.0);
-    const auto lifted = sine_measure::gainDb ([&] (float x) { return heavy.process (0, x, 20000.0f, 1.0f); }, 48000.0, 100.0);
+    const auto lifted = sine_measure::gainDb ([&] (float x)
+        { return heavy.process (0, x, 20000.0f, 1.0f); },
+        48000.0,
+        100.0);
     EXPECT_GT (lifted - at100, 1.5);
     EXPECT_LT (lifted - at100, 20.0 * std::log10 (1.36));
 }
@@ -129,7 +136,12 @@ TEST (ToneFilterTest, GuardsChannelsNonFiniteSamplesAndRates)
     {
         ToneFilter odd;
         odd.prepare (rate, 1);
-        const auto gain = sine_measure::gainDb ([&] (float x) { return odd.process (0, x, 20000.0f, nan); }, odd.sampleRate, 440.0, 0.2, 0.2);
+        const auto gain = sine_measure::gainDb ([&] (float x)
+            { return odd.process (0, x, 20000.0f, nan); },
+            odd.sampleRate,
+            440.0,
+            0.2,
+            0.2);
         EXPECT_TRUE (std::isfinite (gain)) << rate;
         EXPECT_GT (gain, -3.0) << rate;
     }

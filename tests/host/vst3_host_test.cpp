@@ -181,8 +181,7 @@ TEST_F (Vst3HostTest, ParametersInOrderWithTextsAndStableIds)
 
 TEST_F (Vst3HostTest, ProgramsAreTheFactoryPresets)
 {
-    const char* names[] = { "Ghost Behind Each Note", "Aftermath Cathedral", "Velvet Tremor", "Backwards Prayer",
-        "Tape Grief", "The Weight of One Note", "Absolution Glow", "Memory Furnace", "Last Sunrise" };
+    const char* names[] = { "Ghost Behind Each Note", "Aftermath Cathedral", "Velvet Tremor", "Backwards Prayer", "Tape Grief", "The Weight of One Note", "Absolution Glow", "Memory Furnace", "Last Sunrise" };
     const double memories[] = { 260, 680, 280, 400, 340, 520, 450, 310, 760 };
     const double modes[] = { 3, 2, 5, 0, 1, 4, 5, 2, 5 };
     const double shames[] = { 6000, 7200, 9600, 8800, 4200, 3400, 11000, 4800, 9800 };

@@ -63,7 +63,8 @@ extern "C"
     }
 }
 
-ScopedAllocationCounter::ScopedAllocationCounter() : startCount (allocations), startLocks (locks) { ++activeCounters; }
+ScopedAllocationCounter::ScopedAllocationCounter() :
+    startCount (allocations), startLocks (locks) { ++activeCounters; }
 ScopedAllocationCounter::~ScopedAllocationCounter() { --activeCounters; }
 std::size_t ScopedAllocationCounter::getCount() const { return allocations - startCount; }
 std::size_t ScopedAllocationCounter::getLockCount() const { return locks - startLocks; }

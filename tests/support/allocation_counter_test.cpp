@@ -8,7 +8,10 @@
 namespace
 {
     // Keeps the compiler from eliding an allocation whose memory is never looked at.
-    void escape (void* pointer) { asm volatile ("" : : "g"(pointer) : "memory"); }
+    void escape (void* pointer) { asm volatile(""
+                                               :
+                                               : "g"(pointer)
+                                               : "memory"); }
 } // namespace
 
 TEST (AllocationCounterTest, SeesNewMallocAndHeapBlock)

@@ -10,8 +10,7 @@ namespace sine_measure
 {
     // Runs a unit-amplitude sine through `process` for `settleSeconds`, then returns the output's
     // RMS over `measureSeconds` divided by the input's RMS, in decibels.
-    inline double gainDb (const std::function<float (float)>& process, double sampleRate, double frequency,
-        double settleSeconds = 1.0, double measureSeconds = 1.0, float amplitude = 1.0f)
+    inline double gainDb (const std::function<float (float)>& process, double sampleRate, double frequency, double settleSeconds = 1.0, double measureSeconds = 1.0, float amplitude = 1.0f)
     {
         const auto settle = (int) (settleSeconds * sampleRate);
         const auto measure = (int) (measureSeconds * sampleRate);
