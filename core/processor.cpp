@@ -10,7 +10,7 @@ VelloranAudioProcessor::VelloranAudioProcessor() :
                               .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                               .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
     parameterTree (*this, nullptr, StateIds::parameters, createParameterLayout()),
-    presetManager (parameterTree, slotLock), // slotLock is built before its first use below
+    presetManager (parameterTree, slotLock),
     abSlotA (StateIds::slotA),
     abSlotB (StateIds::slotB)
 {

@@ -28,6 +28,12 @@
 
 class VelloranAudioProcessor : public juce::AudioProcessor
 {
+    // Hosts may save or restore state or change programs on their own thread while the editor
+    // switches slots or presets on the message thread. One lock, shared with the preset manager,
+    // keeps the slot trees, the active flag and the current preset consistent. The audio thread
+    // never takes it. Declared first, since the preset manager holds it from construction on.
+    juce::CriticalSection slotLock;
+
 public:
     VelloranAudioProcessor();
     ~VelloranAudioProcessor() override;
@@ -111,12 +117,6 @@ private:
     void processPiece (juce::AudioBuffer<float>& buffer, bool hostBypassed);
     void appendToWaveformRing (const juce::AudioBuffer<float>& buffer);
     void notifyHostOfProgramChange();
-
-    // Hosts may save or restore state or change programs on their own thread while the editor
-    // switches slots or presets on the message thread. One lock, shared with the preset manager,
-    // keeps the slot trees, the active flag and the current preset consistent. The audio thread
-    // never takes it.
-    juce::CriticalSection slotLock;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VelloranAudioProcessor)
 };
