@@ -78,6 +78,8 @@ namespace engine
     void DecayReverb::prepare (double newSampleRate, int numChannels)
     {
         sampleRate = usableSampleRate (newSampleRate);
+        // The remembered damping coefficient belongs to the previous rate.
+        dampingCoefficient = {};
 
         const auto channels = usableChannelCount (numChannels);
         combs.resize ((std::size_t) channels);

@@ -65,6 +65,29 @@ TEST (DecayReverbTest, ImpulseIsSilentUntilTheShortestCombReturnsIt)
     }
 }
 
+TEST (DecayReverbTest, PreparingAgainAtAnotherRateSoundsLikeAFreshReverb)
+{
+    // The damping follows the same cutoff before and after the new prepare, so nothing worked out
+    // for the old rate may carry over.
+    const double rates[][2] = { { 44100.0, 96000.0 }, { 96000.0, 8000.0 }, { 48000.0, 48000.0 } };
+    for (const auto& pair : rates)
+    {
+        DecayReverb reused, fresh;
+        reused.prepare (pair[0], 2);
+        for (int n = 0; n < 5000; ++n)
+            reused.process (0, std::sin ((float) n * 0.05f), 6.0f, 3000.0f, 0.5f, 0.2f);
+
+        reused.prepare (pair[1], 2);
+        fresh.prepare (pair[1], 2);
+        for (int n = 0; n < 20000; ++n)
+        {
+            const auto x = n < 400 ? std::sin ((float) n * 0.3f) : 0.0f;
+            ASSERT_EQ (reused.process (0, x, 6.0f, 3000.0f, 0.5f, 0.2f), fresh.process (0, x, 6.0f, 3000.0f, 0.5f, 0.2f))
+                << pair[0] << " then " << pair[1] << " Hz, sample " << n;
+        }
+    }
+}
+
 TEST (DecayReverbTest, SettingsStayInsideTheirStableRanges)
 {
     struct FeedbackCase
