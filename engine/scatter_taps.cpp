@@ -34,8 +34,9 @@ namespace engine
         auto& write = writePos[index];
         auto& state = rng[index];
 
-        x = finiteOrZero (x);
-        line[(std::size_t) write] = x;
+        // The line keeps only finite samples; a non-finite input still makes this sample's
+        // result non-finite, and so 0, below.
+        line[(std::size_t) write] = finiteOrZero (x);
 
         const auto n = clamp01 (finiteOrZero (scatter));
         const auto p = clamp01 (finiteOrZero (jitter));

@@ -153,6 +153,31 @@ TEST (ScatterTapsTest, OutOfRangeChannelsAndNonsenseValues)
     }
 }
 
+TEST (ScatterTapsTest, NonFiniteInputSilencesItsOwnSampleOnly)
+{
+    // Once the taps hold a steady 0.5, a non-finite sample gives 0 out, is stored as 0 and leaves
+    // the following samples as they were, whatever share of the taps is mixed in.
+    const auto inf = std::numeric_limits<float>::infinity();
+    const auto nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case
+    {
+        float x, scatter, memoryLevel;
+    };
+    for (const auto& c : { Case { inf, 1.0f, 1.0f }, Case { -inf, 0.5f, 0.0f }, Case { nan, 1.0f, 0.0f }, Case { nan, 0.0f, 0.0f } })
+    {
+        ScatterTaps taps;
+        taps.prepare (44100.0, 1);
+        for (int n = 0; n < taps.bufferLength; ++n)
+            taps.process (0, 0.5f, c.scatter, 0.0f, c.memoryLevel);
+        ASSERT_FLOAT_EQ (taps.process (0, 0.5f, c.scatter, 0.0f, c.memoryLevel), 0.5f);
+
+        const auto written = taps.writePos[0];
+        EXPECT_EQ (taps.process (0, c.x, c.scatter, 0.0f, c.memoryLevel), 0.0f) << c.x << ", " << c.scatter << ", " << c.memoryLevel;
+        EXPECT_EQ (taps.buffers[0][(std::size_t) written], 0.0f);
+        EXPECT_FLOAT_EQ (taps.process (0, 0.5f, c.scatter, 0.0f, c.memoryLevel), 0.5f);
+    }
+}
+
 TEST (ScatterTapsTest, ProcessingAllocatesNothing)
 {
     ScatterTaps taps;
