@@ -2,6 +2,7 @@
 // mixing between stages.
 #include "core/processor.h"
 #include "engine/primitives.h"
+#include "engine/sample_rate.h"
 
 #include <cmath>
 
@@ -41,9 +42,9 @@ void VelloranAudioProcessor::prepareToPlay (double sampleRate, int maximumExpect
     softClipper.prepare (sampleRate);
     meters.prepare (sampleRate);
 
-    // Smoothers count their ramps in samples; a nonsense rate would give no ramp or a NaN step.
-    const auto smoothingRate = std::isfinite (sampleRate) && sampleRate > 0.0 ? sampleRate : 44100.0;
-    smootherBank.reset (smoothingRate);
+    // Smoothers count their ramps in samples at the rate the blocks use: a nonsense rate would
+    // give no ramp, a NaN step or a step count beyond an int.
+    smootherBank.reset (usableSampleRate (sampleRate));
 
     const auto snapshot = readParameterSnapshot (parameterTree);
     const auto targets = mapMacros (snapshot);

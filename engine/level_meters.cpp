@@ -1,12 +1,14 @@
 #include "engine/level_meters.h"
 
+#include "engine/sample_rate.h"
+
 #include <cmath>
 
 void LevelMeters::prepare (double newSampleRate)
 {
-    // A nonsense rate would make the fall and the hold meaningless; keep the last sane one.
-    if (std::isfinite (newSampleRate) && newSampleRate > 0.0)
-        sampleRate = newSampleRate;
+    // The same usable rate as every engine block: a nonsense rate would make the fall
+    // meaningless, and an absurdly high one would overflow the clip hold.
+    sampleRate = engine::usableSampleRate (newSampleRate);
 
     reset();
 }

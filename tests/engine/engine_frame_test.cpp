@@ -5,6 +5,7 @@
 
 #include "support/signal_checks.h"
 
+#include <limits>
 #include <random>
 
 namespace
@@ -346,6 +347,37 @@ TEST (EngineFrameRateTest, EveryRateAndBlockSizeGivesFiniteBoundedOutput)
                 processor.processBlock (buffer, midi);
                 ASSERT_LE (largestMagnitude (buffer), 1.0f) << rate << " " << announced << " " << size;
             }
+        }
+    }
+}
+
+TEST (EngineFrameRateTest, BypassFadeCountsAtTheRateTheBlocksUse)
+{
+    struct Case
+    {
+        double rate;
+        int fadeSteps;
+    };
+    // 25 ms: rates outside 8 kHz..384 kHz count at the nearest end, nonsense ones at 44.1 kHz.
+    const Case cases[] = { { 0.0, 1102 }, { std::numeric_limits<double>::quiet_NaN(), 1102 }, { 2000.0, 200 }, { 1.0e12, 9600 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.rate);
+        VelloranAudioProcessor processor;
+        processor.prepareToPlay (c.rate, 512);
+        setParameterValue (processor.parameterTree, "bypass", 1.0f);
+
+        auto buffer = sine (2, c.fadeSteps + 500, 330.0f, 44100.0, 0.5f);
+        const auto input = buffer;
+        juce::MidiBuffer midi;
+        processor.processBlock (buffer, midi);
+
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            EXPECT_NE (buffer.getSample (ch, c.fadeSteps / 2), input.getSample (ch, c.fadeSteps / 2)) << "channel " << ch;
+            for (int i = c.fadeSteps - 1; i < buffer.getNumSamples(); ++i)
+                ASSERT_EQ (buffer.getSample (ch, i), input.getSample (ch, i)) << "channel " << ch << " sample " << i;
         }
     }
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace
 {
     juce::AudioBuffer<float> constantBuffer (int channels, int samples, float value)
@@ -96,4 +98,37 @@ TEST (LevelMetersTest, NonFiniteSamplesNeverPinTheMeter)
 
     meters.updateInput (constantBuffer (2, 44100, 0.0f));
     EXPECT_EQ (meters.getInputLevelDb (0), -100.0f);
+}
+
+TEST (LevelMetersTest, HoldAndFallCountAtTheEnginesUsableRate)
+{
+    struct Case
+    {
+        double sampleRate;
+        int hold;
+        float fallPerBlock;
+    };
+    // Out-of-range rates count at the nearest supported end and nonsense at 44.1 kHz, as every
+    // engine block does; a rate of 1e12 would otherwise overflow the hold.
+    const Case cases[] = {
+        { 0.0, 33075, 5.12f },
+        { std::numeric_limits<double>::quiet_NaN(), 33075, 5.12f },
+        { -48000.0, 33075, 5.12f },
+        { 2000.0, 6000, 64.0f * 0.08f * 44100.0f / 8000.0f },
+        { 1.0e12, 288000, 64.0f * 0.08f * 44100.0f / 384000.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.sampleRate);
+        LevelMeters meters;
+        meters.prepare (c.sampleRate);
+
+        meters.updateOutput (constantBuffer (2, 512, 1.0f));
+        EXPECT_EQ (meters.outputClipHold[0].load(), c.hold);
+
+        meters.updateOutput (constantBuffer (2, 64, 0.0f));
+        EXPECT_EQ (meters.outputClipHold[1].load(), c.hold - 64);
+        EXPECT_NEAR (meters.getOutputLevelDb (0), -c.fallPerBlock, 1.0e-3f);
+    }
 }
