@@ -1,5 +1,7 @@
 #include "editor/bitmap_knob.h"
 
+#include "editor/juce_compat.h"
+
 #include <cmath>
 
 namespace quarrow
@@ -33,7 +35,7 @@ namespace quarrow
 
     float BitmapKnob::normalisedValue()
     {
-        if (juce::approximatelyEqual (getMinimum(), getMaximum()))
+        if (compat::approximatelyEqual (getMinimum(), getMaximum()))
             return 0.0f;
 
         return juce::jlimit (0.0f, 1.0f, static_cast<float> (valueToProportionOfLength (getValue())));

@@ -216,6 +216,14 @@ namespace
     }
 
     //==============================================================================
+    // Advance width of one line of text, measured the same way under JUCE 7 and JUCE 8.
+    float textWidth (const juce::Font& font, const juce::String& text)
+    {
+        juce::GlyphArrangement glyphs;
+        glyphs.addLineOfText (font, text, 0.0f, 0.0f);
+        return glyphs.getBoundingBox (0, -1, true).getWidth();
+    }
+
     void drawText (juce::Graphics& g, const juce::String& text, const juce::Font& font, juce::Colour colour, juce::Rectangle<float> area, juce::Justification justification)
     {
         g.setColour (colour);
@@ -327,7 +335,7 @@ namespace
 
         // Short accent rules either side of the subtitle.
         const auto ruleY = subtitleArea.getCentreY();
-        const auto textHalf = 0.5f * subtitleFont.getStringWidthFloat (subtitle);
+        const auto textHalf = 0.5f * textWidth (subtitleFont, subtitle);
         g.setColour (t.accent.withAlpha (0.8f));
         g.fillRect (juce::Rectangle<float> (centreX - textHalf - 34.0f * t.unit, ruleY - 0.5f * t.unit, 26.0f * t.unit, 1.0f * t.unit));
         g.fillRect (juce::Rectangle<float> (centreX + textHalf + 8.0f * t.unit, ruleY - 0.5f * t.unit, 26.0f * t.unit, 1.0f * t.unit));
@@ -419,8 +427,14 @@ namespace
         const auto iconTop = presetBar.getCentreY() - iconSize * 0.5f;
         drawFloppyIcon (g, juce::Rectangle<float> (t.saveZone.getCentreX() - iconSize * 0.5f, iconTop, iconSize, iconSize), t.text, stroke);
         drawBinIcon (g, juce::Rectangle<float> (t.deleteZone.getCentreX() - iconSize * 0.5f, iconTop, iconSize, iconSize), t.text, stroke);
-        caption ("SAVE", t.saveZone.getCentreX(), 90.0f);
-        caption ("DELETE", t.deleteZone.getCentreX(), 90.0f);
+
+        // The two captions sit under icons that stand close together; where the usual font would
+        // run them into one word, each moves outward by half of what is missing.
+        const auto iconDistance = t.deleteZone.getCentreX() - t.saveZone.getCentreX();
+        const auto missing = 0.5f * (textWidth (captionFont, "SAVE") + textWidth (captionFont, "DELETE")) + 10.0f * t.unit - iconDistance;
+        const auto shift = 0.5f * juce::jmax (0.0f, missing);
+        caption ("SAVE", t.saveZone.getCentreX() - shift, 90.0f);
+        caption ("DELETE", t.deleteZone.getCentreX() + shift, 90.0f);
 
         // A / B: a button face with its lamp at the right end.
         const auto ab = component (t, "ab");
@@ -586,7 +600,10 @@ namespace
         const auto scale = defaultScale (t);
         const auto pixels = scale.toPixels (area);
         const auto rowHeight = juce::jmax (0, pixels.getHeight() - 52) / modeNames.size();
-        const auto nameX = static_cast<float> (pixels.getX() + 30) / scale.sx;
+        // The dots also keep their pixel offset from the left edge (up to 23 pixels) at every
+        // size, so the names start where they clear the dots at the narrowest editor, 840 pixels.
+        const auto narrowestScale = 840.0f / static_cast<float> (layoutSize (t).getWidth());
+        const auto nameX = area.getX() + 29.0f / narrowestScale;
         drawText (g, "MODE", fonts.make (11.0f * t.textUnit, true, 0.14f), t.text, { area.getX() + 11.0f, area.getY() + 6.0f, area.getWidth() - 20.0f, 14.0f * t.unit }, juce::Justification::centredLeft);
 
         const auto nameFont = fonts.make (t.light ? 12.5f : 10.0f, true, 0.06f);

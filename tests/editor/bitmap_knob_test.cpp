@@ -88,8 +88,17 @@ TEST (BitmapKnobTest, PointerTurnsFromLowerLeftThroughTopToLowerRight)
 TEST (BitmapKnobTest, EmptyRangeShowsTheMinimum)
 {
     quarrow::BitmapKnob knob (false);
-    knob.setRange (5.0, 5.0, 0.0);
-    EXPECT_EQ (knob.normalisedValue(), 0.0f);
+
+    // Ranges whose ends are equal within a double's precision, below zero as well as above it,
+    // count as empty, even with the value at the top end.
+    for (auto [minimum, maximum] : { std::pair<double, double> { 5.0, 5.0 },
+             { -1.0, std::nextafter (-1.0, 0.0) },
+             { 1.0, std::nextafter (1.0, 2.0) } })
+    {
+        knob.setRange (minimum, maximum, 0.0);
+        knob.setValue (maximum);
+        EXPECT_EQ (knob.normalisedValue(), 0.0f) << minimum;
+    }
 
     knob.setRange (0.0, 100.0);
     knob.setSkewFactorFromMidPoint (10.0);

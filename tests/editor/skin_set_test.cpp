@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 
 namespace
@@ -236,6 +237,60 @@ TEST (SkinSetTest, CapsAreOpaqueDiscsTransparentOutside)
             EXPECT_EQ (knob.cap.getPixelAt (0, 0).getAlpha(), 0);
         }
     }
+}
+
+TEST (SkinSetTest, LetteringLeavesRoomForWidgetsAtEveryEditorSize)
+{
+    // True when no row of the area holds lettering: the plate's gradients run vertically, so a
+    // row without ink is nearly one brightness from end to end.
+    const auto isPlain = [] (const juce::Image& image, juce::Rectangle<int> area)
+    {
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+        {
+            auto lowest = 1.0f, highest = 0.0f;
+
+            for (int x = area.getX(); x < area.getRight(); ++x)
+            {
+                const auto brightness = image.getPixelAt (x, y).getBrightness();
+                lowest = juce::jmin (lowest, brightness);
+                highest = juce::jmax (highest, brightness);
+            }
+
+            if (highest - lowest > 0.05f)
+                return false;
+        }
+
+        return true;
+    };
+
+    struct Case
+    {
+        const char* what;
+        bool light;
+        juce::Rectangle<int> area;
+    };
+
+    // The mode selector draws its dots 13 to 23 pixels from its left edge at every editor width
+    // (840 to 1680 pixels); the names keep at least 3 pixels clear of them. Between the save and
+    // delete icons the two captions leave a gap.
+    const auto dotColumn = [] (const Rect& panel, float layoutWidth)
+    {
+        const auto left = static_cast<float> (panel.getX()) + 13.0f * layoutWidth / 1680.0f;
+        const auto right = static_cast<float> (panel.getX()) + 26.0f * layoutWidth / 840.0f;
+        return Rect (static_cast<int> (left), panel.getY() + 22, static_cast<int> (std::ceil (right - left)), panel.getHeight() - 28);
+    };
+
+    const Case cases[] = {
+        { "dark mode names", false, dotColumn ({ 98, 310, 146, 134 }, 1196.0f) },
+        { "light mode names", true, dotColumn ({ 148, 336, 182, 164 }, 1536.0f) },
+        { "dark save and delete captions", false, { 301, 61, 5, 12 } },
+        { "light save and delete captions", true, { 386, 73, 5, 17 } },
+    };
+
+    SkinSet skin;
+
+    for (const auto& c : cases)
+        EXPECT_TRUE (isPlain ((c.light ? skin.light : skin.dark).background, c.area)) << c.what;
 }
 
 TEST (SkinSetTest, SecondSkinSetSharesTheCachedPictures)
