@@ -248,9 +248,11 @@ bool PresetManager::savePreset (const juce::String& name, const juce::String& ca
         return false;
 
     // Written beside the target under a hidden name the listing never shows, then renamed over it,
-    // so a failed write leaves any earlier file of that name whole.
+    // so a failed write leaves any earlier file of that name whole. The name is short and fixed in
+    // length: built from the target's, it could pass the file-name length limit the target itself
+    // keeps, and a save that should succeed would fail.
     const auto temporary = directChildOf (folder,
-        "." + target.getFileName() + "." + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()) + ".tmp");
+        ".brimvale-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()) + ".tmp");
     if (temporary == juce::File() || temporary.exists())
         return false;
 

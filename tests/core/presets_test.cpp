@@ -261,6 +261,14 @@ TEST_F (UserPresetTest, EveryNameLandsDirectlyInThePresetsFolder)
     ASSERT_TRUE (manager.saveCurrentAsUserPreset());
     EXPECT_EQ (manager.getCurrentUserPresetFile().getFullPathName(), folder.getFullPathName() + "/~....escape.vlpreset");
     EXPECT_TRUE (manager.getCurrentUserPresetFile().existsAsFile());
+
+    // A name whose file name sits just under the 255-byte limit still saves.
+    juce::String longName;
+    for (int i = 0; i < 80; ++i)
+        longName += juce::String::charToString ((juce::juce_wchar) 0x6c34); // three bytes each in UTF-8
+    ASSERT_TRUE (manager.savePreset (longName, "User", "d"));
+    EXPECT_EQ (manager.getCurrentUserPresetFile().getFileName(), longName + ".vlpreset");
+    EXPECT_TRUE (manager.getCurrentUserPresetFile().existsAsFile());
 }
 
 TEST_F (UserPresetTest, ListingHoldsOnlyPresetFilesInTheFolderOrderedWithoutCase)
