@@ -29,25 +29,6 @@ namespace
         return child;
     }
 
-    // Hands the parser the bytes already read and nothing else: a document can never make it
-    // open a second file.
-    struct BytesInputSource : juce::InputSource
-    {
-        explicit BytesInputSource (const juce::MemoryBlock& source) :
-            bytes (source) {}
-
-        juce::InputStream* createInputStream() override { return new juce::MemoryInputStream (bytes, false); }
-
-        juce::InputStream* createInputStreamFor (const juce::String& relatedItemPath) override
-        {
-            return relatedItemPath.isEmpty() ? createInputStream() : nullptr;
-        }
-
-        juce::int64 hashCode() const override { return (juce::int64) bytes.getSize(); }
-
-        const juce::MemoryBlock& bytes;
-    };
-
     bool isDirectlyIn (const juce::File& file, const juce::File& folder)
     {
         return file != juce::File() && file.getParentDirectory() == folder;
@@ -267,9 +248,11 @@ bool PresetManager::savePreset (const juce::String& name, const juce::String& ca
         return false;
 
     // Written beside the target under a hidden name the listing never shows, then renamed over it,
-    // so a failed write leaves any earlier file of that name whole.
+    // so a failed write leaves any earlier file of that name whole. The name is short and fixed in
+    // length: built from the target's, it could pass the file-name length limit the target itself
+    // keeps, and a save that should succeed would fail.
     const auto temporary = directChildOf (folder,
-        "." + target.getFileName() + "." + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()) + ".tmp");
+        ".brimvale-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()) + ".tmp");
     if (temporary == juce::File() || temporary.exists())
         return false;
 
@@ -316,14 +299,17 @@ bool PresetManager::loadPresetFile (const juce::File& file)
         return false;
 
     juce::MemoryBlock bytes;
-    if (! file.loadFileAsData (bytes)
-        || containsDocumentTypeDeclaration (static_cast<const char*> (bytes.getData()), bytes.getSize()))
+    if (! file.loadFileAsData (bytes))
         return false;
 
-    // Parsed exactly as XmlDocument parses a file (byte-order marks and all), from the bytes read.
-    juce::XmlDocument document (juce::String {});
-    document.setInputSource (new BytesInputSource (bytes));
-    const auto xml = document.getDocumentElement();
+    // Decoded as XmlDocument decodes a file (byte-order marks and UTF-16 too), then checked and
+    // parsed as that one text, so nothing the check did not see reaches the parser. Parsed from
+    // text alone, a document can never make the parser open a second file.
+    const auto text = juce::String::createStringFromData (bytes.getData(), (int) bytes.getSize());
+    if (containsDocumentTypeDeclaration (text))
+        return false;
+
+    const auto xml = juce::parseXML (text);
     if (xml == nullptr)
         return false;
 

@@ -144,10 +144,7 @@ void VelloranAudioProcessor::setStateInformation (const void* data, int sizeInBy
 
     // Our blocks never declare a document type, and JUCE's parser follows an entity that refers
     // to itself until the stack runs out; such a block is refused before it reaches the parser.
-    if (data == nullptr || sizeInBytes <= 8 || containsDocumentTypeDeclaration (static_cast<const char*> (data), (size_t) sizeInBytes))
-        return;
-
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
+    const auto xml = readStateBlock (data, sizeInBytes);
     if (xml == nullptr)
         return;
 

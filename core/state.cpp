@@ -3,7 +3,6 @@
 #include "core/parameters.h"
 
 #include <cmath>
-#include <cctype>
 
 juce::ValueTree makeSlotSnapshot (juce::AudioProcessorValueTreeState& tree, const juce::Identifier& type)
 {
@@ -82,23 +81,25 @@ juce::ValueTree sanitiseParameterState (const juce::ValueTree& state, juce::Audi
     return result;
 }
 
-bool containsDocumentTypeDeclaration (const char* data, size_t size)
+bool containsDocumentTypeDeclaration (const juce::String& text)
 {
-    static constexpr char declaration[] = "<!doctype";
-    constexpr auto length = sizeof (declaration) - 1;
+    return text.containsIgnoreCase ("<!doctype");
+}
 
-    if (data == nullptr || size < length)
-        return false;
+std::unique_ptr<juce::XmlElement> readStateBlock (const void* data, int sizeInBytes)
+{
+    constexpr juce::uint32 magicXmlNumber = 0x21324356;
 
-    for (size_t start = 0; start + length <= size; ++start)
-    {
-        size_t matched = 0;
-        while (matched < length && std::tolower ((unsigned char) data[start + matched]) == declaration[matched])
-            ++matched;
+    if (data == nullptr || sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != magicXmlNumber)
+        return {};
 
-        if (matched == length)
-            return true;
-    }
+    const auto textLength = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
+    if (textLength <= 0)
+        return {};
 
-    return false;
+    const auto text = juce::String::fromUTF8 (static_cast<const char*> (data) + 8, juce::jmin (sizeInBytes - 8, textLength));
+    if (containsDocumentTypeDeclaration (text))
+        return {};
+
+    return juce::parseXML (text);
 }

@@ -14,10 +14,17 @@ juce::ValueTree extractParameterTree (const juce::ValueTree& source, const juce:
 // value, so that the next save writes a value for it too.
 juce::ValueTree sanitiseParameterState (const juce::ValueTree& state, juce::AudioProcessorValueTreeState& tree);
 
-// True when the bytes hold a document type declaration. None of our documents has one, and JUCE's
-// parser expands the entities such a declaration defines with no guard against one that refers to
-// itself (it recurses until the stack runs out), so text with one is never parsed.
-bool containsDocumentTypeDeclaration (const char* data, size_t size);
+// True when the text holds a document type declaration, in any letter case. None of our documents
+// has one, and JUCE's parser expands the entities such a declaration defines with no guard against
+// one that refers to itself (it recurses until the stack runs out), so text with one is never
+// parsed. The check runs on decoded text, the very text the parser is given: a byte scan misses a
+// declaration spelled in UTF-16 or with over-long UTF-8 sequences, which the decoder accepts.
+bool containsDocumentTypeDeclaration (const juce::String& text);
+
+// The document of a saved-state block, read as AudioProcessor::getXmlFromBinary reads it (magic
+// number, positive length, at most that many bytes of UTF-8 text), or nothing when the block is
+// refused or its text declares a document type. Bytes past the stated text are never looked at.
+std::unique_ptr<juce::XmlElement> readStateBlock (const void* data, int sizeInBytes);
 
 namespace StateIds
 {

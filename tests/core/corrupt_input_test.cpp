@@ -102,6 +102,19 @@ namespace
         }
     }
 
+    // The text a state block holds for a reader: UTF-8 after the 8-byte header, up to the stated
+    // length or the block's end.
+    juce::String statedText (const juce::MemoryBlock& block)
+    {
+        if (block.getSize() <= 8)
+            return {};
+
+        const auto* bytes = static_cast<const char*> (block.getData());
+        const auto statedLength = (int) juce::ByteOrder::littleEndianInt (bytes + 4);
+        return statedLength > 0 ? juce::String::fromUTF8 (bytes + 8, juce::jmin ((int) block.getSize() - 8, statedLength))
+                                : juce::String();
+    }
+
     juce::MemoryBlock wrapAsStateBlock (const std::string& text)
     {
         juce::MemoryBlock block;
@@ -158,7 +171,7 @@ TEST (CorruptInputTest, DamagedStateBlocksApplyWhatTheyHoldOrNothing)
         processor.setStateInformation (damaged.getData(), (int) damaged.getSize());
 
         juce::ValueTree document;
-        if (! containsDocumentTypeDeclaration (static_cast<const char*> (damaged.getData()), damaged.getSize()))
+        if (! containsDocumentTypeDeclaration (statedText (damaged)))
             if (const auto xml = juce::AudioProcessor::getXmlFromBinary (damaged.getData(), (int) damaged.getSize()))
                 document = juce::ValueTree::fromXml (*xml);
 
@@ -220,9 +233,11 @@ TEST (CorruptInputTest, DamagedPresetFilesApplyWhatTheyHoldOrNothing)
         ASSERT_TRUE (file.replaceWithData (damaged.data(), damaged.size()));
         const bool ok = manager.loadPresetFile (file);
 
+        // The text of the file as XmlDocument decodes a file's bytes.
+        const auto text = juce::String::createStringFromData (damaged.data(), (int) damaged.size());
         juce::ValueTree document;
-        if (! containsDocumentTypeDeclaration (damaged.data(), damaged.size()))
-            if (const auto xml = juce::parseXML (file))
+        if (! containsDocumentTypeDeclaration (text))
+            if (const auto xml = juce::parseXML (text))
                 document = juce::ValueTree::fromXml (*xml);
 
         ASSERT_EQ (ok, document.hasType ("VelloranPreset"));

@@ -115,6 +115,19 @@ namespace
         return values;
     }
 
+    // The text as UTF-16 bytes behind their byte-order mark.
+    std::string utf16 (const juce::String& text, bool bigEndian)
+    {
+        std::string bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+        for (auto c : text)
+        {
+            const auto high = (char) ((c >> 8) & 0xff), low = (char) (c & 0xff);
+            bytes += bigEndian ? high : low;
+            bytes += bigEndian ? low : high;
+        }
+        return bytes;
+    }
+
     juce::File scratchFolder()
     {
         return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("scratch");
@@ -137,6 +150,13 @@ namespace
         {
             auto file = scratchFolder().getChildFile (name);
             file.replaceWithText (text);
+            return file;
+        }
+
+        juce::File writeScratchBytes (const juce::String& name, const std::string& bytes)
+        {
+            auto file = scratchFolder().getChildFile (name);
+            file.replaceWithData (bytes.data(), bytes.size());
             return file;
         }
 
@@ -241,6 +261,14 @@ TEST_F (UserPresetTest, EveryNameLandsDirectlyInThePresetsFolder)
     ASSERT_TRUE (manager.saveCurrentAsUserPreset());
     EXPECT_EQ (manager.getCurrentUserPresetFile().getFullPathName(), folder.getFullPathName() + "/~....escape.vlpreset");
     EXPECT_TRUE (manager.getCurrentUserPresetFile().existsAsFile());
+
+    // A name whose file name sits just under the 255-byte limit still saves.
+    juce::String longName;
+    for (int i = 0; i < 80; ++i)
+        longName += juce::String::charToString ((juce::juce_wchar) 0x6c34); // three bytes each in UTF-8
+    ASSERT_TRUE (manager.savePreset (longName, "User", "d"));
+    EXPECT_EQ (manager.getCurrentUserPresetFile().getFileName(), longName + ".vlpreset");
+    EXPECT_TRUE (manager.getCurrentUserPresetFile().existsAsFile());
 }
 
 TEST_F (UserPresetTest, ListingHoldsOnlyPresetFilesInTheFolderOrderedWithoutCase)
@@ -301,6 +329,7 @@ TEST_F (UserPresetTest, LoadingAppliesListedValuesAndRefusesForeignFiles)
     EXPECT_EQ (manager.getCurrentName(), "");
     EXPECT_EQ (allValues (processor), valuesBeforeBare);
 
+    const char* recursiveEntity = "<!DOCTYPE x [<!ENTITY abc \"x&abc;\">]><VelloranPreset presetName=\"&abc;\"/>";
     const std::pair<const char*, juce::File> refused[] = {
         { "empty path", juce::File() },
         { "missing", scratchFolder().getChildFile ("missing.vlpreset") },
@@ -308,7 +337,10 @@ TEST_F (UserPresetTest, LoadingAppliesListedValuesAndRefusesForeignFiles)
         { "saved state", writeScratch ("state.vlpreset", "<VelloranState><PARAMETERS/></VelloranState>") },
         { "not xml", writeScratch ("junk.vlpreset", "VelloranPreset memory=1") },
         { "cut short", writeScratch ("cut.vlpreset", "<VelloranPreset presetName=\"x\"><Parameters><Parameter id=\"memory\" value=\"9") },
-        { "recursive entity", writeScratch ("entity.vlpreset", "<!DOCTYPE x [<!ENTITY abc \"x&abc;\">]><VelloranPreset presetName=\"&abc;\"/>") },
+        { "recursive entity", writeScratch ("entity.vlpreset", recursiveEntity) },
+        { "recursive entity in UTF-16", writeScratchBytes ("entity16.vlpreset", utf16 (recursiveEntity, false)) },
+        // The decoder reads the over-long pair C0 BC as '<', so the declaration hides from a byte scan.
+        { "recursive entity behind an over-long '<'", writeScratchBytes ("overlong.vlpreset", "\xC0\xBC" + juce::String (recursiveEntity).substring (1).toStdString()) },
     };
     for (const auto& [name, file] : refused)
     {
@@ -316,6 +348,26 @@ TEST_F (UserPresetTest, LoadingAppliesListedValuesAndRefusesForeignFiles)
         EXPECT_FALSE (manager.loadPresetFile (file));
         EXPECT_EQ (manager.getCurrentUserPresetFile(), bare);
         EXPECT_EQ (allValues (processor), valuesBeforeBare);
+    }
+}
+
+TEST_F (UserPresetTest, FilesInEveryEncodingTheXmlReaderKnowsLoad)
+{
+    const auto text = juce::String::fromUTF8 ("<VelloranPreset presetName=\"Grief \xc3\xa9\"><Parameters><Parameter id=\"memory\" value=\"1000\"/></Parameters></VelloranPreset>");
+    const std::pair<const char*, std::string> files[] = {
+        { "utf8", text.toStdString() },
+        { "utf8 with byte-order mark", "\xEF\xBB\xBF" + text.toStdString() },
+        { "utf16 little-endian", utf16 (text, false) },
+        { "utf16 big-endian", utf16 (text, true) },
+    };
+
+    for (const auto& [name, bytes] : files)
+    {
+        SCOPED_TRACE (name);
+        setParameterValue (tree, "memory", 300.0f);
+        ASSERT_TRUE (manager.loadPresetFile (writeScratchBytes (juce::String (name) + ".vlpreset", bytes)));
+        EXPECT_EQ (manager.getCurrentName(), juce::String::fromUTF8 ("Grief \xc3\xa9"));
+        EXPECT_NEAR (getParameterValue (tree, "memory"), 1000.0f, 1.0e-3f);
     }
 }
 

@@ -14,6 +14,18 @@ namespace
         return block;
     }
 
+    // A state block around the raw text bytes, however they are encoded.
+    juce::MemoryBlock blockAroundBytes (const std::string& text)
+    {
+        juce::MemoryBlock block;
+        block.append ("\x56\x43\x32\x21", 4);
+        const auto length = juce::ByteOrder::swapIfBigEndian ((juce::uint32) text.size());
+        block.append (&length, 4);
+        block.append (text.data(), text.size());
+        block.append ("", 1);
+        return block;
+    }
+
     juce::MemoryBlock blockFromXml (const juce::String& xmlText)
     {
         juce::MemoryBlock block;
@@ -113,16 +125,9 @@ TEST_F (StateTest, RefusedBlocksChangeNothing)
         { "top bit length", withLength (0x80000010u) },
         { "cut short", cutShort },
         { "not xml", notXml },
-        { "recursive entity", []
-            {
-                juce::MemoryBlock block;
-                const juce::String text ("<!DOCTYPE x [<!ENTITY abc \"x&abc;\">]><VelloranState activeABSlot=\"&abc;\"/>");
-                block.append ("\x56\x43\x32\x21", 4);
-                const auto length = juce::ByteOrder::swapIfBigEndian ((juce::uint32) text.getNumBytesAsUTF8());
-                block.append (&length, 4);
-                block.append (text.toRawUTF8(), text.getNumBytesAsUTF8() + 1);
-                return block;
-            }() },
+        { "recursive entity", blockAroundBytes ("<!DOCTYPE x [<!ENTITY abc \"x&abc;\">]><VelloranState activeABSlot=\"&abc;\"/>") },
+        // The decoder reads the over-long pair C0 BC as '<', so the declaration hides from a byte scan.
+        { "recursive entity behind an over-long '<'", blockAroundBytes ("\xC0\xBC!DOCTYPE x [<!ENTITY abc \"x&abc;\">]><VelloranState activeABSlot=\"&abc;\"/>") },
         { "preset document", blockFromXml ("<VelloranPreset presetName=\"x\"><Parameters><Parameter id=\"memory\" value=\"60\"/></Parameters></VelloranPreset>") },
     };
 
@@ -167,6 +172,12 @@ TEST_F (StateTest, PartialDocumentsChangeOnlyWhatTheyHold)
     EXPECT_NEAR (getParameterValue (tree, "memory"), 1500.0f, 1.0e-3f);
     EXPECT_TRUE (processor.activeSlotIsB);
     EXPECT_TRUE (processor.abSlotA.isEquivalentTo (slotA));
+
+    // Not even a document type declaration after the stated text is looked at.
+    auto withTail = blockFromXml ("<PARAMETERS><PARAM id=\"memory\" value=\"2500\"/></PARAMETERS>");
+    withTail.append ("<!DOCTYPE x [<!ENTITY abc \"x&abc;\">]>", 37);
+    processor.setStateInformation (withTail.getData(), (int) withTail.getSize());
+    EXPECT_NEAR (getParameterValue (tree, "memory"), 2500.0f, 1.0e-3f);
 }
 
 TEST_F (StateTest, SwitchingSlotsRestoresTheCapturedValuesAndLeavesSessionSettings)
