@@ -21,9 +21,22 @@ juce::ValueTree sanitiseParameterState (const juce::ValueTree& state, juce::Audi
 // declaration spelled in UTF-16 or with over-long UTF-8 sequences, which the decoder accepts.
 bool containsDocumentTypeDeclaration (const juce::String& text);
 
+// Our documents nest three elements deep. JUCE's parser recurses once per level (and so do the
+// XmlElement destructor and ValueTree::fromXml), so a document nested a few thousand deep runs a
+// host's worker thread out of stack; anything deeper than this is never parsed.
+constexpr int maximumElementDepth = 32;
+
+// The one check every outside document passes before it reaches JUCE's parser. False when the
+// text declares a document type, or when the parser, given it, would build an element nested
+// deeper than the limit, loop for ever, or read past the end of the text. The text is walked
+// once, the way the parser walks it (comments, processing instructions, CDATA, quoted attribute
+// values, entities, and the markup the parser reads out of an unknown entity's name), building
+// nothing and without recursion, so the check itself is safe on any stack and linear in time.
+bool isSafeToParse (const juce::String& text, int depthLimit = maximumElementDepth);
+
 // The document of a saved-state block, read as AudioProcessor::getXmlFromBinary reads it (magic
 // number, positive length, at most that many bytes of UTF-8 text), or nothing when the block is
-// refused or its text declares a document type. Bytes past the stated text are never looked at.
+// refused or its text is not safe to parse. Bytes past the stated text are never looked at.
 std::unique_ptr<juce::XmlElement> readStateBlock (const void* data, int sizeInBytes);
 
 namespace StateIds
