@@ -4,6 +4,7 @@
 #include "core/state.h"
 
 #include <algorithm>
+#include <filesystem>
 
 namespace
 {
@@ -32,6 +33,45 @@ namespace
     bool isDirectlyIn (const juce::File& file, const juce::File& folder)
     {
         return file != juce::File() && file.getParentDirectory() == folder;
+    }
+
+    // A plain file, reached directly or through a link. JUCE counts a device or a named pipe as a
+    // file too: one reads without end, the other blocks until something writes to it.
+    bool isRegularFile (const juce::File& file)
+    {
+        if (file.getFullPathName().isEmpty())
+            return false;
+
+#if JUCE_WINDOWS
+        const std::filesystem::path path (file.getFullPathName().toWideCharPointer());
+#else
+        const std::filesystem::path path (file.getFullPathName().toStdString());
+#endif
+
+        std::error_code error;
+        return std::filesystem::is_regular_file (path, error);
+    }
+
+    // File systems limit a name to 255 bytes; ours holds its UTF-8 text and the extension.
+    constexpr size_t maximumFileNameBytes = 255;
+
+    // The text cut at a character boundary so that its UTF-8 form fits the given number of bytes.
+    juce::String cutToUtf8Bytes (const juce::String& text, size_t maximumBytes)
+    {
+        auto end = text.getCharPointer();
+        size_t bytes = 0;
+
+        while (! end.isEmpty())
+        {
+            const auto next = bytes + juce::CharPointer_UTF8::getBytesRequiredFor (*end);
+            if (next > maximumBytes)
+                break;
+
+            bytes = next;
+            ++end;
+        }
+
+        return juce::String (text.getCharPointer(), end);
     }
 } // namespace
 
@@ -179,7 +219,7 @@ juce::Array<juce::File> PresetManager::getUserPresetFiles()
 
     // JUCE matches wildcards case-sensitively on Linux, so the extension is checked here.
     for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, "*"))
-        if (file.getFileName().matchesWildcard ("*" + presetExtension, true))
+        if (file.getFileName().matchesWildcard ("*" + presetExtension, true) && isRegularFile (file))
             presets.add (file);
 
     std::sort (presets.begin(), presets.end(), [] (const juce::File& a, const juce::File& b)
@@ -193,9 +233,12 @@ juce::Array<juce::File> PresetManager::getUserPresetFiles()
 juce::String PresetManager::presetFileNameFor (const juce::String& presetName)
 {
     // The whole legal name is kept: cutting at the last dot would give "Lead v1.2" and
-    // "Lead v1.3" the same file, and the second save would silently replace the first.
+    // "Lead v1.3" the same file, and the second save would silently replace the first. The
+    // legal name keeps at most 128 characters; in other scripts those can take three or four
+    // bytes each, so it is cut further until the whole file name fits the file system's limit.
     const auto legalName = juce::File::createLegalFileName (presetName.isEmpty() ? untitledName : presetName);
-    return legalName + presetExtension;
+    const auto extensionBytes = (size_t) presetExtension.getNumBytesAsUTF8();
+    return cutToUtf8Bytes (legalName, maximumFileNameBytes - extensionBytes) + presetExtension;
 }
 
 juce::File PresetManager::presetFileFor (const juce::String& presetName)
@@ -295,18 +338,26 @@ bool PresetManager::saveCurrentAsUserPreset()
 
 bool PresetManager::loadPresetFile (const juce::File& file)
 {
-    if (file.getFullPathName().isEmpty() || ! file.existsAsFile() || file.getSize() > maximumPresetFileBytes)
+    if (! isRegularFile (file))
         return false;
 
+    // At most one byte past the cap is read, so the cap holds whatever size the file reports.
     juce::MemoryBlock bytes;
-    if (! file.loadFileAsData (bytes))
-        return false;
+    {
+        juce::FileInputStream stream (file);
+        if (! stream.openedOk())
+            return false;
+
+        stream.readIntoMemoryBlock (bytes, (ssize_t) (maximumPresetFileBytes + 1));
+        if (stream.getStatus().failed() || (juce::int64) bytes.getSize() > maximumPresetFileBytes)
+            return false;
+    }
 
     // Decoded as XmlDocument decodes a file (byte-order marks and UTF-16 too), then checked and
     // parsed as that one text, so nothing the check did not see reaches the parser. Parsed from
     // text alone, a document can never make the parser open a second file.
     const auto text = juce::String::createStringFromData (bytes.getData(), (int) bytes.getSize());
-    if (containsDocumentTypeDeclaration (text))
+    if (! isSafeToParse (text))
         return false;
 
     const auto xml = juce::parseXML (text);

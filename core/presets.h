@@ -62,11 +62,13 @@ public:
     static juce::File getPresetFolder();
 
     // The ".vlpreset" files directly in the presets folder (any case of the extension, hidden
-    // files included), ordered by name without regard to case.
+    // files included), ordered by name without regard to case. Only regular files count, or links
+    // to them: never a device, a named pipe or a folder.
     static juce::Array<juce::File> getUserPresetFiles();
 
     // The file name a save under this preset name writes: the whole name made legal, plus
-    // ".vlpreset"; "Untitled Memory" stands in for an empty name.
+    // ".vlpreset"; "Untitled Memory" stands in for an empty name. The legal name is cut at a
+    // character boundary where needed, so that the file name takes at most 255 bytes in UTF-8.
     static juce::String presetFileNameFor (const juce::String& presetName);
 
     // The file a save under this name writes, always directly in the presets folder.
@@ -78,6 +80,8 @@ public:
 
     bool savePreset (const juce::String& name, const juce::String& category, const juce::String& description);
     bool saveCurrentAsUserPreset();
+    // Reads a regular file of at most 1 MiB, whatever its reported size; anything else, and any
+    // text that is not safe to parse, is refused and changes nothing.
     bool loadPresetFile (const juce::File& file);
     bool deleteCurrentUserPreset();
 

@@ -3,6 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <thread>
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace
 {
     // Records every change gesture the processor sends to a host, in order.
@@ -126,6 +137,46 @@ namespace
             bytes += bigEndian ? low : high;
         }
         return bytes;
+    }
+
+    // A preset that sets Memory, with elements named "x" nested the given number of levels below
+    // its "Parameters".
+    std::string nestedPreset (int depth)
+    {
+        std::string text = "<VelloranPreset presetName=\"Nested\"><Parameters><Parameter id=\"memory\" value=\"1900\"/>";
+        for (int i = 0; i < depth; ++i)
+            text += "<x>";
+        for (int i = 0; i < depth; ++i)
+            text += "</x>";
+        return text + "</Parameters></VelloranPreset>";
+    }
+
+    // Runs the work in a child process and gives its exit status, or nothing when it had not
+    // finished by the deadline (the child is then killed), so a regression can fail a test but
+    // never hang it or take the memory of the process running the tests.
+    std::optional<int> exitStatusWithin (std::chrono::milliseconds deadline, const std::function<int()>& work)
+    {
+        const auto child = fork();
+        if (child == 0)
+            _exit (work());
+        if (child < 0)
+            return -1;
+
+        for (const auto end = std::chrono::steady_clock::now() + deadline;;)
+        {
+            int status = 0;
+            if (waitpid (child, &status, WNOHANG) == child)
+                return WIFEXITED (status) ? WEXITSTATUS (status) : -1;
+
+            if (std::chrono::steady_clock::now() > end)
+            {
+                kill (child, SIGKILL);
+                waitpid (child, &status, 0);
+                return std::nullopt;
+            }
+
+            std::this_thread::sleep_for (std::chrono::milliseconds (5));
+        }
     }
 
     juce::File scratchFolder()
@@ -271,6 +322,48 @@ TEST_F (UserPresetTest, EveryNameLandsDirectlyInThePresetsFolder)
     EXPECT_TRUE (manager.getCurrentUserPresetFile().existsAsFile());
 }
 
+TEST_F (UserPresetTest, LongNamesInAnyScriptSaveUnderAFileNameOfAtMost255Bytes)
+{
+    const auto repeated = [] (const char* utf8, int count)
+    {
+        juce::String text;
+        for (int i = 0; i < count; ++i)
+            text += juce::String::fromUTF8 (utf8);
+        return text;
+    };
+
+    struct Case
+    {
+        const char* script;
+        juce::String name;
+        int keptCharacters; // what fits in 246 bytes, the extension taking the other 9
+    };
+
+    const Case cases[] = {
+        { "ASCII keeps its 128 characters", repeated ("a", 200), 128 },
+        { "CJK, three bytes each", repeated ("\xe6\xb0\xb4", 128), 82 },
+        { "emoji, four bytes each", repeated ("\xf0\x9f\x98\x80", 128), 61 },
+        { "accented Latin, two bytes each", repeated ("\xc3\xa9", 128), 123 },
+        { "an emoji never split at the limit", repeated ("\xc3\xa9", 122) + repeated ("\xf0\x9f\x98\x80", 6), 122 },
+        { "mixed scripts", repeated ("a\xc3\xa9\xe6\xb0\xb4\xf0\x9f\x98\x80", 32), 4 * 24 + 3 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.script);
+        ASSERT_TRUE (manager.savePreset (c.name, "User", "d"));
+
+        const auto file = manager.getCurrentUserPresetFile();
+        EXPECT_TRUE (file.existsAsFile());
+        EXPECT_EQ (file.getFileName(), c.name.substring (0, c.keptCharacters) + ".vlpreset");
+        EXPECT_LE (file.getFileName().getNumBytesAsUTF8(), 255u);
+
+        manager.loadFactoryPreset (0);
+        ASSERT_TRUE (manager.loadPresetFile (file));
+        EXPECT_EQ (manager.getCurrentName(), c.name);
+    }
+}
+
 TEST_F (UserPresetTest, ListingHoldsOnlyPresetFilesInTheFolderOrderedWithoutCase)
 {
     const auto folder = PresetManager::getPresetFolder();
@@ -341,6 +434,9 @@ TEST_F (UserPresetTest, LoadingAppliesListedValuesAndRefusesForeignFiles)
         { "recursive entity in UTF-16", writeScratchBytes ("entity16.vlpreset", utf16 (recursiveEntity, false)) },
         // The decoder reads the over-long pair C0 BC as '<', so the declaration hides from a byte scan.
         { "recursive entity behind an over-long '<'", writeScratchBytes ("overlong.vlpreset", "\xC0\xBC" + juce::String (recursiveEntity).substring (1).toStdString()) },
+        // Each would set Memory and the name if read; 40,000 levels run the parser out of stack.
+        { "nested 40 deep", writeScratchBytes ("nested40.vlpreset", nestedPreset (40)) },
+        { "nested 40,000 deep", writeScratchBytes ("nested40000.vlpreset", nestedPreset (40000)) },
     };
     for (const auto& [name, file] : refused)
     {
@@ -348,6 +444,60 @@ TEST_F (UserPresetTest, LoadingAppliesListedValuesAndRefusesForeignFiles)
         EXPECT_FALSE (manager.loadPresetFile (file));
         EXPECT_EQ (manager.getCurrentUserPresetFile(), bare);
         EXPECT_EQ (allValues (processor), valuesBeforeBare);
+    }
+}
+
+TEST_F (UserPresetTest, OnlyRegularFilesAreListedAndReadAndNeverPastTheCap)
+{
+    const auto folder = PresetManager::getPresetFolder();
+    ASSERT_TRUE (folder.createDirectory().wasOk());
+
+    const auto valid = juce::String ("<VelloranPreset presetName=\"Linked\"><Parameters><Parameter id=\"memory\" value=\"1900\"/></Parameters></VelloranPreset>");
+    const auto target = writeScratch ("target.xml", valid);
+    const auto linked = folder.getChildFile ("linked.vlpreset");
+    const auto zero = folder.getChildFile ("zero.vlpreset");
+    const auto pipe = folder.getChildFile ("pipe.vlpreset");
+    // A regular file that reports a size of 0 and reads on for hundreds of gigabytes.
+    const auto endless = folder.getChildFile ("endless.vlpreset");
+    ASSERT_TRUE (target.createSymbolicLink (linked, true));
+    ASSERT_TRUE (juce::File ("/dev/zero").createSymbolicLink (zero, true));
+    ASSERT_TRUE (juce::File ("/proc/self/pagemap").createSymbolicLink (endless, true));
+    ASSERT_EQ (mkfifo (pipe.getFullPathName().toRawUTF8(), 0600), 0);
+
+    // One mebibyte of preset is read; one byte more is not.
+    const auto padded = [&] (size_t size)
+    {
+        auto text = valid.toStdString() + "<!--";
+        text += std::string (size - text.size() - 3, ' ') + "-->";
+        return text;
+    };
+    const auto atCap = writeScratchBytes ("at-cap.vlpreset", padded (1 << 20));
+    const auto overCap = writeScratchBytes ("over-cap.vlpreset", padded ((1 << 20) + 1));
+
+    juce::StringArray listed;
+    for (const auto& file : PresetManager::getUserPresetFiles())
+        listed.add (file.getFileName());
+    EXPECT_EQ (listed, juce::StringArray ({ "endless.vlpreset", "linked.vlpreset" }));
+
+    const std::pair<juce::File, bool> loads[] = { { zero, false }, { pipe, false }, { endless, false }, { overCap, false }, { atCap, true }, { linked, true } };
+    for (const auto& [file, shouldLoad] : loads)
+    {
+        SCOPED_TRACE (file.getFileName());
+
+        // In a child process with little memory and a deadline, so that a regression fails here
+        // instead of hanging on the pipe or filling the memory.
+        const auto status = exitStatusWithin (std::chrono::seconds (10), [&]
+            {
+            struct rlimit limit { 512u << 20, 512u << 20 };
+            setrlimit (RLIMIT_DATA, &limit);
+            manager.loadFactoryPreset (3);
+            const auto before = allValues (processor);
+            if (manager.loadPresetFile (file))
+                return manager.getCurrentName() == "Linked" && getParameterValue (tree, "memory") > 1899.0f ? 1 : 3;
+            return allValues (processor) == before && manager.isCurrentFactoryPreset() ? 0 : 2; });
+
+        ASSERT_TRUE (status.has_value()) << "still reading after the deadline";
+        EXPECT_EQ (*status, shouldLoad ? 1 : 0);
     }
 }
 
