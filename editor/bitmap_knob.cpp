@@ -79,6 +79,8 @@ namespace quarrow
             g.fillEllipse (inset, inset, juce::jmax (0.0f, w - 2.0f * inset), juce::jmax (0.0f, h - 2.0f * inset));
         }
 
+        // JUCE draws an image at the opacity of the current colour, here the glow's.
+        g.setOpacity (1.0f);
         g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
         g.drawImage (knob.cap, juce::Rectangle<float> (0.0f, 0.0f, w, h));
 
@@ -114,6 +116,7 @@ namespace quarrow
         const auto cellWidth = knob.crop.getWidth();
         const auto cellHeight = knob.crop.getHeight();
 
+        g.setOpacity (1.0f);
         g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
         g.drawImage (knob.strip, 0, 0, getWidth(), getHeight(), 0, frame * cellHeight, cellWidth, cellHeight);
     }

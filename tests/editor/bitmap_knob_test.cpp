@@ -156,6 +156,62 @@ TEST (BitmapKnobTest, GlowOnlyOnTheLargeKnobInDark)
     }
 }
 
+TEST (BitmapKnobTest, RealCapsArePaintedOpaqueOverTheGlow)
+{
+    struct Case
+    {
+        int theme;
+        const char* id;
+        double value;
+    };
+
+    // The Dark Quarrow knob sets the glow's translucent colour right before its cap is drawn.
+    const Case cases[] = { { 0, "quarrow", 0.0 }, { 0, "quarrow", 1.0 }, { 1, "quarrow", 0.5 }, { 0, "memory", 0.5 }, { 1, "memory", 0.5 } };
+
+    SkinSet skin;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.theme) + " " + c.id + " " + juce::String (c.value));
+        skin.setTheme (c.theme);
+        const auto cap = skin.currentSkin().findKnob (c.id)->cap;
+        ASSERT_TRUE (cap.isValid());
+
+        quarrow::BitmapKnob knob (juce::String (c.id) == "quarrow");
+        knob.setSkin (&skin);
+        knob.setKnobId (c.id);
+        knob.setRange (0.0, 1.0);
+        knob.setValue (c.value);
+        const auto image = paintWidget (knob, cap.getWidth(), cap.getHeight());
+
+        // Every pixel the cap covers fully must show the cap itself, except along the pointer.
+        const auto size = static_cast<float> (cap.getWidth());
+        const auto tip = pointOnPointer (cap.getWidth(), static_cast<float> (c.value), 1.3f).toFloat();
+        const juce::Line<float> pointer ({ 0.5f * size, 0.5f * size }, tip);
+        int opaqueCapPixels = 0, mismatches = 0;
+
+        for (int y = 0; y < cap.getHeight(); ++y)
+        {
+            for (int x = 0; x < cap.getWidth(); ++x)
+            {
+                const auto expected = cap.getPixelAt (x, y);
+                juce::Point<float> nearest;
+                if (expected.getAlpha() < 255 || pointer.getDistanceFromPoint ({ x + 0.5f, y + 0.5f }, nearest) < 5.0f)
+                    continue;
+
+                ++opaqueCapPixels;
+                const auto painted = image.getPixelAt (x, y);
+                if (painted.getAlpha() != 255 || std::abs (painted.getRed() - expected.getRed()) > 2
+                    || std::abs (painted.getGreen() - expected.getGreen()) > 2 || std::abs (painted.getBlue() - expected.getBlue()) > 2)
+                    ++mismatches;
+            }
+        }
+
+        EXPECT_GT (opaqueCapPixels, cap.getWidth() * cap.getHeight() / 4);
+        EXPECT_EQ (mismatches, 0);
+    }
+}
+
 TEST (BitmapKnobTest, PaintsNothingWithoutSkinOrEntryButStillTurns)
 {
     SkinSet skin;
