@@ -1,5 +1,6 @@
 #include "core/presets.h"
 #include "core/processor.h"
+#include "tests/support/test_home.h"
 
 #include <gtest/gtest.h>
 
@@ -190,9 +191,12 @@ namespace
     protected:
         void SetUp() override
         {
-            ASSERT_TRUE (PresetManager::getPresetFolder().getFullPathName().startsWith (
-                juce::File::getSpecialLocation (juce::File::userHomeDirectory).getFullPathName() + "/.config/"));
-            PresetManager::getPresetFolder().getParentDirectory().getParentDirectory().deleteRecursively();
+            // Only ever inside the home folder the test program made for itself.
+            const auto makersFolder = PresetManager::getPresetFolder().getParentDirectory().getParentDirectory();
+            ASSERT_NE (testHome(), juce::File());
+            ASSERT_TRUE (makersFolder.isAChildOf (testHome()));
+            ASSERT_TRUE (scratchFolder().isAChildOf (testHome()));
+            makersFolder.deleteRecursively();
             scratchFolder().deleteRecursively();
             scratchFolder().createDirectory();
         }
