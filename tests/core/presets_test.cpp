@@ -39,30 +39,59 @@ namespace
     }
 } // namespace
 
-TEST (FactoryPresetsTest, TableHoldsNinePresetsInOrder)
+namespace
+{
+    // The nine factory presets as published, written out here rather than taken from the code's
+    // table, so that a wrong number there fails.
+    struct PublishedPreset
+    {
+        const char* name;
+        const char* modeName;
+        float values[13]; // mode index, memory ... mix, oversample index
+    };
+
+    const char* const publishedIds[13] = { "mode", "memory", "confession", "burden", "quarrow", "shame", "spiral", "erase", "punishment", "decay", "collapse", "mix", "oversample" };
+
+    const PublishedPreset publishedPresets[9] = {
+        { "Ghost Behind Each Note", "Relapse", { 3, 260, 42, 34, 76, 6000, 54, 56, 28, 2.2f, 52, 42, 2 } },
+        { "Aftermath Cathedral", "Aftermath", { 2, 680, 28, 36, 58, 7200, 24, 12, 32, 5.8f, 8, 42, 1 } },
+        { "Velvet Tremor", "Absolution", { 5, 280, 12, 24, 30, 9600, 38, 4, 18, 3.0f, 4, 24, 1 } },
+        { "Backwards Prayer", "Confession", { 0, 400, 56, 20, 44, 8800, 16, 8, 22, 3.2f, 6, 34, 1 } },
+        { "Tape Grief", "Buried", { 1, 340, 20, 56, 52, 4200, 22, 44, 28, 2.8f, 34, 38, 1 } },
+        { "The Weight of One Note", "The Weight", { 4, 520, 12, 90, 66, 3400, 9, 18, 28, 2.6f, 16, 34, 1 } },
+        { "Absolution Glow", "Absolution", { 5, 450, 18, 22, 40, 11000, 28, 3, 22, 4.8f, 5, 38, 1 } },
+        { "Memory Furnace", "Aftermath", { 2, 310, 26, 58, 78, 4800, 32, 68, 36, 2.4f, 34, 44, 2 } },
+        { "Last Sunrise", "Absolution", { 5, 760, 20, 32, 52, 9800, 36, 9, 24, 6.0f, 8, 46, 1 } },
+    };
+} // namespace
+
+TEST (FactoryPresetsTest, TableHoldsTheNinePublishedPresets)
 {
     const auto& table = getFactoryPresets();
     EXPECT_EQ (&table, &getFactoryPresets());
-    ASSERT_EQ (table.size(), 9u);
-
-    const char* names[] = { "Ghost Behind Each Note", "Aftermath Cathedral", "Velvet Tremor", "Backwards Prayer", "Tape Grief", "The Weight of One Note", "Absolution Glow", "Memory Furnace", "Last Sunrise" };
-    const auto modes = modeChoiceNames();
+    ASSERT_EQ (table.size(), std::size (publishedPresets));
 
     for (size_t i = 0; i < table.size(); ++i)
     {
+        SCOPED_TRACE (i);
         const auto& preset = table[i];
-        EXPECT_EQ (preset.name, names[i]);
+        const auto& published = publishedPresets[i];
+        EXPECT_EQ (preset.name, published.name);
+        EXPECT_EQ (preset.modeName, published.modeName);
         EXPECT_EQ (preset.category, "Factory");
         ASSERT_EQ (preset.values.size(), 13u);
-        EXPECT_EQ (preset.values.front().first, "mode");
-        EXPECT_EQ (preset.values.back().first, "oversample");
-        EXPECT_EQ (modes[(int) preset.values.front().second], preset.modeName);
+
+        for (size_t v = 0; v < 13; ++v)
+        {
+            EXPECT_EQ (preset.values[v].first, publishedIds[v]);
+            EXPECT_EQ (preset.values[v].second, published.values[v]) << publishedIds[v];
+        }
     }
 
     EXPECT_EQ (table[5].description, "Heavy low-end grief for slow notes.");
 }
 
-TEST (FactoryPresetsTest, LoadingAppliesThirteenValuesAsSeparateGesturesAndLeavesTheRest)
+TEST (FactoryPresetsTest, LoadingSetsThePublishedValuesAsSeparateGesturesAndLeavesTheRest)
 {
     VelloranAudioProcessor processor;
     auto& tree = processor.parameterTree;
@@ -70,22 +99,26 @@ TEST (FactoryPresetsTest, LoadingAppliesThirteenValuesAsSeparateGesturesAndLeave
     setParameterValue (tree, "ui_size", 150.0f);
     setParameterValue (tree, "bypass", 1.0f);
 
-    GestureRecorder recorder (processor);
-    processor.presetManager.loadFactoryPreset (5);
-
-    ASSERT_EQ (recorder.begun.size(), 13);
-    EXPECT_EQ (recorder.begun, recorder.ended);
-    const auto& preset = getFactoryPresets()[5];
-    for (int i = 0; i < 13; ++i)
+    for (int index = 0; index < 9; ++index)
     {
-        EXPECT_EQ (idOf (processor, recorder.begun[i]), preset.values[(size_t) i].first);
-        EXPECT_NEAR (getParameterValue (tree, preset.values[(size_t) i].first), preset.values[(size_t) i].second, 1.0e-4f);
-    }
+        SCOPED_TRACE (index);
+        GestureRecorder recorder (processor);
+        processor.presetManager.loadFactoryPreset (index);
 
-    EXPECT_FLOAT_EQ (getParameterValue (tree, "input_gain"), 3.0f);
-    EXPECT_FLOAT_EQ (getParameterValue (tree, "ui_size"), 150.0f);
-    EXPECT_FLOAT_EQ (getParameterValue (tree, "bypass"), 1.0f);
-    EXPECT_EQ (processor.presetManager.getCurrentName(), "The Weight of One Note");
+        ASSERT_EQ (recorder.begun.size(), 13);
+        EXPECT_EQ (recorder.begun, recorder.ended);
+        for (int i = 0; i < 13; ++i)
+        {
+            const auto expected = publishedPresets[index].values[i];
+            EXPECT_EQ (idOf (processor, recorder.begun[i]), publishedIds[i]);
+            EXPECT_NEAR (getParameterValue (tree, publishedIds[i]), expected, 1.0e-5f * juce::jmax (1.0f, expected)) << publishedIds[i];
+        }
+
+        EXPECT_EQ (processor.presetManager.getCurrentName(), publishedPresets[index].name);
+        EXPECT_FLOAT_EQ (getParameterValue (tree, "input_gain"), 3.0f);
+        EXPECT_FLOAT_EQ (getParameterValue (tree, "ui_size"), 150.0f);
+        EXPECT_FLOAT_EQ (getParameterValue (tree, "bypass"), 1.0f);
+    }
 }
 
 TEST (FactoryPresetsTest, IndicesClampAndSteppingWraps)
