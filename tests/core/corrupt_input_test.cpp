@@ -1,65 +1,121 @@
 #include "core/processor.h"
+#include "tests/support/test_home.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <random>
 #include <string>
 
-// Thousands of damaged copies of a real saved state and a real preset file, made with a fixed
-// seed: each must load without a crash and either apply what it still holds or be ignored, with
-// nothing else changed and no parameter ever left non-finite or out of range.
+// Thousands of damaged saved states and preset files, made with a fixed seed. Each case knows
+// its own outcome: damage that keeps the document readable must apply exactly what the document
+// still says, damage built to make it unreadable must change nothing, and random byte damage,
+// whose outcome no case can know, must never crash or leave a parameter non-finite or out of
+// range.
 namespace
 {
     constexpr int copiesPerInput = 3000;
 
-    std::string mutate (std::string text, std::mt19937& random)
+    struct Random
     {
-        const auto pick = [&random] (size_t count)
-        {
-            return count == 0 ? size_t { 0 } : std::uniform_int_distribution<size_t> (0, count - 1) (random);
-        };
-        static const char* const valueTexts[] = { "nan", "inf", "-inf", "1e999", "", "x", "-1e30", "1e30", "0x10", "2.5e" };
+        explicit Random (unsigned seed) :
+            engine (seed) {}
 
-        const auto rounds = 1 + pick (3);
-        for (size_t round = 0; round < rounds && ! text.empty(); ++round)
+        size_t pick (size_t count)
         {
-            switch (pick (6))
+            return count == 0 ? size_t { 0 } : std::uniform_int_distribution<size_t> (0, count - 1) (engine);
+        }
+
+        std::mt19937 engine;
+    };
+
+    // One child element of a parameter list as the damage left it. A usable entry reads as a
+    // finite number (a missing value reads 0); an original one still holds the value it was
+    // written with, which the parameter must then take.
+    struct Entry
+    {
+        juce::String element;
+        juce::String id;
+        std::optional<juce::String> value;
+        bool usable = true;
+        std::optional<float> original;
+    };
+
+    struct ValueText
+    {
+        const char* text;
+        bool usable;
+    };
+
+    const ValueText valueTexts[] = { { "nan", false }, { "inf", false }, { "-inf", false }, { "1e999", false }, { "", true }, { "x", true }, { "-1e30", true }, { "1e30", true }, { "0x10", true }, { "2.5e", true } };
+
+    juce::StringArray idsOf (juce::AudioProcessor& processor, bool storedOnly)
+    {
+        juce::StringArray ids;
+        for (auto* parameter : processor.getParameters())
+            ids.add (dynamic_cast<juce::RangedAudioParameter*> (parameter)->getParameterID());
+
+        if (storedOnly)
+            for (const auto* sessionOnly : { "bypass", "theme", "ui_size" })
+                ids.removeString (sessionOnly);
+
+        return ids;
+    }
+
+    // The entries of one list after damage to its elements that keeps the document readable.
+    std::vector<Entry> damagedEntries (VelloranAudioProcessor& source, const juce::StringArray& ids, const juce::String& element, Random& random)
+    {
+        std::vector<Entry> entries;
+        for (const auto& id : ids)
+        {
+            const auto value = getParameterValue (source.parameterTree, id);
+            const Entry kept { element, id, juce::String ((double) value), true, value };
+
+            switch (random.pick (9))
             {
                 case 0:
-                    text[pick (text.size())] = (char) pick (256);
-                    break;
                 case 1:
-                    text[pick (text.size())] ^= (char) (1u << pick (8));
-                    break;
                 case 2:
-                    text.resize (pick (text.size()));
+                    entries.push_back (kept);
                     break;
-                case 3:
-                    text.erase (pick (text.size()), 1 + pick (24));
+                case 3: // dropped
                     break;
                 case 4:
                 {
-                    const auto copy = text.substr (pick (text.size()), 1 + pick (48));
-                    text.insert (pick (text.size()), copy);
+                    const auto& text = valueTexts[random.pick (std::size (valueTexts))];
+                    entries.push_back ({ element, id, juce::String (text.text), text.usable, {} });
                     break;
                 }
+                case 5:
+                    entries.push_back ({ element, id, {}, true, {} });
+                    break;
+                case 6:
+                    entries.push_back ({ element, "no_" + id, kept.value, true, {} });
+                    break;
+                case 7:
+                    entries.push_back ({ "Other", id, kept.value, true, value });
+                    break;
                 default:
-                {
-                    auto start = text.find ("value=\"", pick (text.size()));
-                    if (start == std::string::npos)
-                        start = text.find ("value=\"");
-                    if (start == std::string::npos)
-                        break;
-                    start += 7;
-                    const auto end = text.find ('"', start);
-                    if (end != std::string::npos)
-                        text.replace (start, end - start, valueTexts[pick (std::size (valueTexts))]);
+                    entries.push_back (kept);
+                    entries.push_back (kept);
                     break;
-                }
             }
         }
-        return text;
+        return entries;
+    }
+
+    std::string render (const juce::String& element, const std::vector<Entry>& entries)
+    {
+        juce::String text = "<" + element + ">";
+        for (const auto& entry : entries)
+        {
+            text << "<" << entry.element << " id=\"" << entry.id << "\"";
+            if (entry.value.has_value())
+                text << " value=\"" << *entry.value << "\"";
+            text << "/>";
+        }
+        return (text + "</" + element + ">").toStdString();
     }
 
     std::vector<float> allValues (juce::AudioProcessor& processor)
@@ -70,157 +126,270 @@ namespace
         return values;
     }
 
-    juce::String idOf (juce::AudioProcessor& processor, int index)
+    void expectAllFiniteAndNormalised (juce::AudioProcessor& processor)
     {
-        return dynamic_cast<juce::RangedAudioParameter*> (processor.getParameters()[index])->getParameterID();
+        for (auto value : allValues (processor))
+            ASSERT_TRUE (std::isfinite (value) && value >= 0.0f && value <= 1.0f) << value;
     }
 
-    // A parameter may only change when the document has an entry for it whose value is absent
-    // (read as a default) or finite; every value stays finite and normalised.
-    void expectOnlyListedParametersChanged (juce::AudioProcessor& processor,
+    // A parameter changes only where an entry of the accepted element name lists it usably, and
+    // one listed only with its original value ends at that value.
+    void expectApplied (VelloranAudioProcessor& processor,
         const std::vector<float>& before,
-        const juce::ValueTree& entries,
-        const juce::Identifier& entryType = {})
+        const std::vector<Entry>& entries,
+        const juce::String& acceptedElement = {})
     {
+        expectAllFiniteAndNormalised (processor);
         const auto after = allValues (processor);
-        for (size_t i = 0; i < after.size(); ++i)
-        {
-            ASSERT_TRUE (std::isfinite (after[i]) && after[i] >= 0.0f && after[i] <= 1.0f) << idOf (processor, (int) i);
-            if (after[i] == before[i])
-                continue;
+        const auto ids = idsOf (processor, false);
 
-            bool listed = false;
+        for (int i = 0; i < ids.size(); ++i)
+        {
+            bool listed = false, onlyOriginal = true;
+            float original = 0.0f;
             for (const auto& entry : entries)
             {
-                if (entryType.isValid() && ! entry.hasType (entryType))
+                if (entry.id != ids[i] || (acceptedElement.isNotEmpty() && entry.element != acceptedElement))
                     continue;
-                if (entry["id"].toString() == idOf (processor, (int) i)
-                    && (! entry.hasProperty ("value") || std::isfinite ((float) (double) entry["value"])))
-                    listed = true;
+
+                listed = listed || entry.usable;
+                onlyOriginal = onlyOriginal && entry.original.has_value();
+                original = entry.original.value_or (0.0f);
             }
-            EXPECT_TRUE (listed) << idOf (processor, (int) i) << " changed without a readable entry";
+
+            if (! listed)
+                EXPECT_EQ (after[(size_t) i], before[(size_t) i]) << ids[i] << " changed without a usable entry";
+            else if (onlyOriginal)
+                EXPECT_NEAR (getParameterValue (processor.parameterTree, ids[i]), original, 1.0e-4f * juce::jmax (1.0f, std::abs (original))) << ids[i];
         }
     }
 
-    // The text a state block holds for a reader: UTF-8 after the 8-byte header, up to the stated
-    // length or the block's end.
-    juce::String statedText (const juce::MemoryBlock& block)
+    // The entries of a slot the processor holds, to compare with and to expect from a switch.
+    std::vector<Entry> entriesOf (const juce::ValueTree& slot)
     {
-        if (block.getSize() <= 8)
-            return {};
-
-        const auto* bytes = static_cast<const char*> (block.getData());
-        const auto statedLength = (int) juce::ByteOrder::littleEndianInt (bytes + 4);
-        return statedLength > 0 ? juce::String::fromUTF8 (bytes + 8, juce::jmin ((int) block.getSize() - 8, statedLength))
-                                : juce::String();
+        std::vector<Entry> entries;
+        for (const auto& child : slot)
+        {
+            Entry entry { child.getType().toString(), child["id"].toString(), {}, true, {} };
+            if (child.hasProperty ("value"))
+            {
+                entry.value = child["value"].toString();
+                entry.usable = std::isfinite ((float) (double) child["value"]);
+            }
+            entries.push_back (entry);
+        }
+        return entries;
     }
 
-    juce::MemoryBlock wrapAsStateBlock (const std::string& text)
+    void expectSlotHolds (const juce::ValueTree& slot, const std::vector<Entry>& entries)
+    {
+        const auto held = entriesOf (slot);
+        ASSERT_EQ (held.size(), entries.size());
+        for (size_t i = 0; i < held.size(); ++i)
+        {
+            EXPECT_EQ (held[i].element, entries[i].element);
+            EXPECT_EQ (held[i].id, entries[i].id);
+            EXPECT_EQ (held[i].value, entries[i].value);
+        }
+    }
+
+    juce::MemoryBlock stateBlock (const std::string& text, juce::uint32 magic, juce::uint32 length)
     {
         juce::MemoryBlock block;
-        const auto magic = juce::ByteOrder::swapIfBigEndian ((juce::uint32) 0x21324356);
-        const auto length = juce::ByteOrder::swapIfBigEndian ((juce::uint32) text.size());
-        block.append (&magic, 4);
-        block.append (&length, 4);
+        const auto littleMagic = juce::ByteOrder::swapIfBigEndian (magic);
+        const auto littleLength = juce::ByteOrder::swapIfBigEndian (length);
+        block.append (&littleMagic, 4);
+        block.append (&littleLength, 4);
         block.append (text.data(), text.size());
         block.append ("", 1);
         return block;
     }
+
+    juce::MemoryBlock stateBlock (const std::string& text)
+    {
+        return stateBlock (text, 0x21324356, (juce::uint32) text.size());
+    }
+
+    std::string mutateBytes (std::string text, Random& random)
+    {
+        const auto rounds = 1 + random.pick (3);
+        for (size_t round = 0; round < rounds && ! text.empty(); ++round)
+        {
+            switch (random.pick (5))
+            {
+                case 0:
+                    text[random.pick (text.size())] = (char) random.pick (256);
+                    break;
+                case 1:
+                    text[random.pick (text.size())] ^= (char) (1u << random.pick (8));
+                    break;
+                case 2:
+                    text.resize (random.pick (text.size()));
+                    break;
+                case 3:
+                    text.erase (random.pick (text.size()), 1 + random.pick (24));
+                    break;
+                default:
+                {
+                    const auto copy = text.substr (random.pick (text.size()), 1 + random.pick (48));
+                    text.insert (random.pick (text.size()), copy);
+                    break;
+                }
+            }
+        }
+        return text;
+    }
+
+    // Damage that leaves no readable document: the text cut off inside the element that holds the
+    // parameters, a document type, nesting past the limit, or a root of another kind.
+    std::string unreadable (std::string text, const std::string& listElement, const std::string& otherRoot, Random& random)
+    {
+        const auto listStart = text.find ("<" + listElement + ">") + listElement.size() + 2;
+        switch (random.pick (4))
+        {
+            case 0:
+                return text.substr (0, listStart + random.pick (text.find ("</") - listStart + 1));
+            case 1:
+                return "<!DOCTYPE x>" + text;
+            case 2:
+            {
+                const auto depth = 33 + random.pick (3000);
+                std::string nested;
+                for (size_t i = 0; i < depth; ++i)
+                    nested += "<x>";
+                for (size_t i = 0; i < depth; ++i)
+                    nested += "</x>";
+                return text.insert (listStart, nested);
+            }
+            default:
+            {
+                const auto rootStart = text.find ('<', text.find ("?>")) + 1;
+                const auto rootEnd = text.find_first_of (" >/", rootStart);
+                const auto root = text.substr (rootStart, rootEnd - rootStart);
+                text.replace (text.rfind ("</" + root + ">") + 2, root.size(), otherRoot);
+                return text.replace (rootStart, root.size(), otherRoot);
+            }
+        }
+    }
 } // namespace
 
-TEST (CorruptInputTest, DamagedStateBlocksApplyWhatTheyHoldOrNothing)
+TEST (CorruptInputTest, DamagedStateBlocksApplyWhatTheyStillSayOrNothing)
 {
     VelloranAudioProcessor source;
     setParameterValue (source.parameterTree, "input_gain", 4.0f);
-    source.toggleABSlot();
     source.presetManager.loadFactoryPreset (7);
     setParameterValue (source.parameterTree, "theme", 1.0f);
     juce::MemoryBlock real;
     source.getStateInformation (real);
     const std::string realBytes (static_cast<const char*> (real.getData()), real.getSize());
-    const auto realText = realBytes.substr (8, real.getSize() - 9);
 
     VelloranAudioProcessor processor;
     setParameterValue (processor.parameterTree, "output_gain", -6.0f);
+    processor.toggleABSlot();
     juce::MemoryBlock baseline;
     processor.getStateInformation (baseline);
 
-    std::mt19937 random (20240611u);
-    int applied = 0;
+    const auto allIds = idsOf (processor, false);
+    const auto storedIds = idsOf (processor, true);
+    const char* const activeTexts[] = { " activeABSlot=\"A\"", " activeABSlot=\"B\"", " activeABSlot=\"b\"", " activeABSlot=\"\"", "" };
+    Random random (20240611u);
 
     for (int copy = 0; copy < copiesPerInput; ++copy)
     {
         SCOPED_TRACE (copy);
         processor.setStateInformation (baseline.getData(), (int) baseline.getSize());
         const auto before = allValues (processor);
-        const auto slotA = processor.abSlotA.createCopy();
-        const auto slotB = processor.abSlotB.createCopy();
-        const bool wasB = processor.activeSlotIsB;
+        const auto slotA = entriesOf (processor.abSlotA);
+        const auto slotB = entriesOf (processor.abSlotB);
 
-        // Half the copies are damaged as raw bytes, half as text inside an intact header.
-        juce::MemoryBlock damaged;
-        if (copy % 2 == 0)
+        // A readable document with some of its parts, whose entries took damage.
+        const auto activeText = juce::String (activeTexts[random.pick (std::size (activeTexts))]);
+        const auto parameters = damagedEntries (source, allIds, "PARAM", random);
+        const auto documentSlotA = damagedEntries (source, storedIds, "Parameter", random);
+        const auto documentSlotB = damagedEntries (source, storedIds, "Parameter", random);
+        const bool hasParameters = random.pick (4) != 0, hasSlotA = random.pick (3) != 0, hasSlotB = random.pick (3) != 0;
+        const auto document = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <VelloranState version=\"1.0.6\"" + activeText.toStdString() + ">"
+            + (hasParameters ? render ("PARAMETERS", parameters) : std::string())
+            + (hasSlotA ? render ("ABSlotA", documentSlotA) : std::string())
+            + (hasSlotB ? render ("ABSlotB", documentSlotB) : std::string())
+            + "</VelloranState>";
+
+        switch (copy % 3)
         {
-            const auto bytes = mutate (realBytes, random);
-            damaged.append (bytes.data(), bytes.size());
+            case 0:
+            {
+                const auto block = stateBlock (document);
+                processor.setStateInformation (block.getData(), (int) block.getSize());
+
+                expectApplied (processor, before, hasParameters ? parameters : std::vector<Entry>());
+                expectSlotHolds (processor.abSlotA, hasSlotA ? documentSlotA : slotA);
+                expectSlotHolds (processor.abSlotB, hasSlotB ? documentSlotB : slotB);
+                EXPECT_EQ ((bool) processor.activeSlotIsB, activeText == " activeABSlot=\"B\"");
+
+                // Entering the other slot applies only what that slot still holds.
+                const auto entering = entriesOf (processor.activeSlotIsB ? processor.abSlotA : processor.abSlotB);
+                const auto beforeSwitch = allValues (processor);
+                processor.toggleABSlot();
+                expectApplied (processor, beforeSwitch, entering, "Parameter");
+                break;
+            }
+            case 1:
+            {
+                const auto text = hasParameters ? unreadable (document, "PARAMETERS", "VelloranPreset", random) : document;
+                const juce::MemoryBlock blocks[] = {
+                    stateBlock (text),
+                    stateBlock (document, 0x21324357, (juce::uint32) document.size()),
+                    stateBlock (document, 0x21324356, 0),
+                    stateBlock (document, 0x21324356, 0x80000000u | (juce::uint32) document.size()),
+                };
+                const auto& block = hasParameters ? blocks[0] : blocks[1 + random.pick (3)];
+                processor.setStateInformation (block.getData(), (int) block.getSize());
+
+                EXPECT_EQ (allValues (processor), before);
+                expectSlotHolds (processor.abSlotA, slotA);
+                expectSlotHolds (processor.abSlotB, slotB);
+                EXPECT_TRUE (processor.activeSlotIsB);
+                break;
+            }
+            default:
+            {
+                const auto bytes = mutateBytes (copy % 2 == 0 ? realBytes : document, random);
+                const auto block = copy % 2 == 0 ? juce::MemoryBlock (bytes.data(), bytes.size()) : stateBlock (bytes);
+                processor.setStateInformation (block.getData(), (int) block.getSize());
+                expectAllFiniteAndNormalised (processor);
+                processor.toggleABSlot();
+                expectAllFiniteAndNormalised (processor);
+                break;
+            }
         }
-        else
-        {
-            damaged = wrapAsStateBlock (mutate (realText, random));
-        }
-        processor.setStateInformation (damaged.getData(), (int) damaged.getSize());
-
-        juce::ValueTree document;
-        if (! containsDocumentTypeDeclaration (statedText (damaged)))
-            if (const auto xml = juce::AudioProcessor::getXmlFromBinary (damaged.getData(), (int) damaged.getSize()))
-                document = juce::ValueTree::fromXml (*xml);
-
-        const bool isState = document.hasType ("VelloranState");
-        const auto parameters = document.hasType ("PARAMETERS") ? document : (isState ? document.getChildWithName ("PARAMETERS") : juce::ValueTree());
-        applied += (isState || parameters.isValid()) ? 1 : 0;
-
-        expectOnlyListedParametersChanged (processor, before, parameters);
-        const auto documentSlotA = isState ? document.getChildWithName ("ABSlotA") : juce::ValueTree();
-        const auto documentSlotB = isState ? document.getChildWithName ("ABSlotB") : juce::ValueTree();
-        EXPECT_TRUE (processor.abSlotA.isEquivalentTo (documentSlotA.isValid() ? documentSlotA : slotA));
-        EXPECT_TRUE (processor.abSlotB.isEquivalentTo (documentSlotB.isValid() ? documentSlotB : slotB));
-        EXPECT_EQ ((bool) processor.activeSlotIsB, isState ? document["activeABSlot"].toString() == "B" : wasB);
-
-        // Entering the other slot applies only what that slot still holds.
-        const auto entering = processor.activeSlotIsB ? processor.abSlotA.createCopy() : processor.abSlotB.createCopy();
-        const auto beforeSwitch = allValues (processor);
-        processor.toggleABSlot();
-        expectOnlyListedParametersChanged (processor, beforeSwitch, entering, "Parameter");
 
         if (HasFailure())
             break;
     }
-
-    // The damage must leave a fair share of documents readable, or the test proves little.
-    EXPECT_GT (applied, copiesPerInput / 4);
 }
 
-TEST (CorruptInputTest, DamagedPresetFilesApplyWhatTheyHoldOrNothing)
+TEST (CorruptInputTest, DamagedPresetFilesApplyWhatTheyStillSayOrNothing)
 {
+    VelloranAudioProcessor source;
+    source.presetManager.loadFactoryPreset (7);
+    setParameterValue (source.parameterTree, "input_gain", 4.5f);
+    setParameterValue (source.parameterTree, "sync", 1.0f);
+
     VelloranAudioProcessor processor;
     auto& manager = processor.presetManager;
-    auto& tree = processor.parameterTree;
-
-    manager.loadFactoryPreset (7);
-    setParameterValue (tree, "input_gain", 4.5f);
-    setParameterValue (tree, "sync", 1.0f);
     ASSERT_TRUE (manager.savePreset ("Real One", "User", "A preset that gets damaged."));
-    const auto realText = manager.getCurrentUserPresetFile().loadFileAsString().toStdString();
-    manager.getCurrentUserPresetFile().deleteFile();
+    const auto saved = manager.getCurrentUserPresetFile();
+    ASSERT_TRUE (saved.isAChildOf (testHome()));
+    const auto realText = saved.loadFileAsString().toStdString();
+    saved.deleteFile();
 
-    setParameterValue (tree, "input_gain", -2.0f);
-    setParameterValue (tree, "sync", 0.0f);
+    setParameterValue (processor.parameterTree, "input_gain", -2.0f);
     juce::MemoryBlock baseline;
     processor.getStateInformation (baseline);
 
-    const auto file = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("damaged.vlpreset");
-    std::mt19937 random (7700117u);
-    int loaded = 0;
+    const auto file = testHome().getChildFile ("damaged.vlpreset");
+    const auto storedIds = idsOf (processor, true);
+    Random random (7700117u);
 
     for (int copy = 0; copy < copiesPerInput; ++copy)
     {
@@ -229,33 +398,52 @@ TEST (CorruptInputTest, DamagedPresetFilesApplyWhatTheyHoldOrNothing)
         manager.loadFactoryPreset (3);
         const auto before = allValues (processor);
 
-        const auto damaged = mutate (realText, random);
-        ASSERT_TRUE (file.replaceWithData (damaged.data(), damaged.size()));
-        const bool ok = manager.loadPresetFile (file);
+        const auto name = "Damaged " + juce::String (copy);
+        const auto entries = damagedEntries (source, storedIds, "Parameter", random);
+        const auto document = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<VelloranPreset plugin=\"Brimvale\" presetName=\"" + name.toStdString() + "\">"
+            + render ("Parameters", entries) + "</VelloranPreset>\r\n";
 
-        // The text of the file as XmlDocument decodes a file's bytes.
-        const auto text = juce::String::createStringFromData (damaged.data(), (int) damaged.size());
-        juce::ValueTree document;
-        if (! containsDocumentTypeDeclaration (text))
-            if (const auto xml = juce::parseXML (text))
-                document = juce::ValueTree::fromXml (*xml);
-
-        ASSERT_EQ (ok, document.hasType ("VelloranPreset"));
-        EXPECT_EQ (manager.getCurrentIndex(), 3);
-
-        if (ok)
+        switch (copy % 3)
         {
-            ++loaded;
-            EXPECT_EQ (manager.getCurrentName(), document["presetName"].toString());
-            EXPECT_EQ (manager.getCurrentUserPresetFile(), file);
-            EXPECT_FALSE (manager.isCurrentFactoryPreset());
-            expectOnlyListedParametersChanged (processor, before, document.getChildWithName ("Parameters"));
-        }
-        else
-        {
-            EXPECT_EQ (manager.getCurrentName(), getFactoryPresets()[3].name);
-            EXPECT_TRUE (manager.isCurrentFactoryPreset());
-            EXPECT_EQ (allValues (processor), before);
+            case 0:
+            {
+                ASSERT_TRUE (file.replaceWithText (document));
+                ASSERT_TRUE (manager.loadPresetFile (file));
+                EXPECT_EQ (manager.getCurrentName(), name);
+                EXPECT_EQ (manager.getCurrentUserPresetFile(), file);
+                EXPECT_FALSE (manager.isCurrentFactoryPreset());
+                EXPECT_EQ (manager.getCurrentIndex(), 3);
+                expectApplied (processor, before, entries);
+                break;
+            }
+            case 1:
+            {
+                const auto text = unreadable (document, "Parameters", "VelloranState", random);
+                ASSERT_TRUE (file.replaceWithData (text.data(), text.size()));
+                EXPECT_FALSE (manager.loadPresetFile (file));
+                EXPECT_EQ (manager.getCurrentName(), "Backwards Prayer");
+                EXPECT_TRUE (manager.isCurrentFactoryPreset());
+                EXPECT_EQ (allValues (processor), before);
+                break;
+            }
+            default:
+            {
+                const auto bytes = mutateBytes (copy % 2 == 0 ? realText : document, random);
+                ASSERT_TRUE (file.replaceWithData (bytes.data(), bytes.size()));
+                if (manager.loadPresetFile (file))
+                {
+                    EXPECT_EQ (manager.getCurrentUserPresetFile(), file);
+                    EXPECT_FALSE (manager.isCurrentFactoryPreset());
+                }
+                else
+                {
+                    EXPECT_TRUE (manager.isCurrentFactoryPreset());
+                    EXPECT_EQ (allValues (processor), before);
+                }
+                EXPECT_EQ (manager.getCurrentIndex(), 3);
+                expectAllFiniteAndNormalised (processor);
+                break;
+            }
         }
 
         if (HasFailure())
@@ -263,5 +451,4 @@ TEST (CorruptInputTest, DamagedPresetFilesApplyWhatTheyHoldOrNothing)
     }
 
     file.deleteFile();
-    EXPECT_GT (loaded, copiesPerInput / 4);
 }
