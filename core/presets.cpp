@@ -357,10 +357,7 @@ bool PresetManager::loadPresetFile (const juce::File& file)
     // parsed as that one text, so nothing the check did not see reaches the parser. Parsed from
     // text alone, a document can never make the parser open a second file.
     const auto text = juce::String::createStringFromData (bytes.getData(), (int) bytes.getSize());
-    if (! isSafeToParse (text))
-        return false;
-
-    const auto xml = juce::parseXML (text);
+    const auto xml = parseOutsideDocument (text);
     if (xml == nullptr)
         return false;
 

@@ -559,10 +559,35 @@ namespace
     };
 } // namespace
 
+namespace
+{
+    // JUCE's UTF-8 pointer steps over as many bytes as a lead byte announces without looking at
+    // them, so in text holding a malformed sequence the parser (and any walk that follows it) can
+    // step past the end of the text. Such text is written out afresh, each character as the
+    // decoder reads it; well-formed text is used as it is.
+    juce::String wellFormed (const juce::String& text)
+    {
+        if (juce::CharPointer_UTF8::isValidString (text.toRawUTF8(), (int) text.getNumBytesAsUTF8()))
+            return text;
+
+        return juce::String (text.toUTF32());
+    }
+} // namespace
+
 bool isSafeToParse (const juce::String& text, int depthLimit)
 {
-    return ! containsDocumentTypeDeclaration (text)
-        && ! ElementDepthWalk (text.getCharPointer(), 0, depthLimit, false).documentIsRefused();
+    const auto checked = wellFormed (text);
+    return ! containsDocumentTypeDeclaration (checked)
+        && ! ElementDepthWalk (checked.getCharPointer(), 0, depthLimit, false).documentIsRefused();
+}
+
+std::unique_ptr<juce::XmlElement> parseOutsideDocument (const juce::String& text)
+{
+    const auto checked = wellFormed (text);
+    if (! isSafeToParse (checked))
+        return {};
+
+    return juce::parseXML (checked);
 }
 
 std::unique_ptr<juce::XmlElement> readStateBlock (const void* data, int sizeInBytes)
@@ -577,8 +602,5 @@ std::unique_ptr<juce::XmlElement> readStateBlock (const void* data, int sizeInBy
         return {};
 
     const auto text = juce::String::fromUTF8 (static_cast<const char*> (data) + 8, juce::jmin (sizeInBytes - 8, textLength));
-    if (! isSafeToParse (text))
-        return {};
-
-    return juce::parseXML (text);
+    return parseOutsideDocument (text);
 }

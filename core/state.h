@@ -34,6 +34,11 @@ constexpr int maximumElementDepth = 32;
 // nothing and without recursion, so the check itself is safe on any stack and linear in time.
 bool isSafeToParse (const juce::String& text, int depthLimit = maximumElementDepth);
 
+// The document in a text from outside (a saved state, a preset file), or nothing when the text is
+// not safe to parse or not well-formed XML. Text holding malformed UTF-8 is first written out
+// afresh as the decoder reads it, and that one text is both checked and parsed.
+std::unique_ptr<juce::XmlElement> parseOutsideDocument (const juce::String& text);
+
 // The document of a saved-state block, read as AudioProcessor::getXmlFromBinary reads it (magic
 // number, positive length, at most that many bytes of UTF-8 text), or nothing when the block is
 // refused or its text is not safe to parse. Bytes past the stated text are never looked at.

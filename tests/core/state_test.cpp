@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <thread>
 
@@ -416,6 +417,29 @@ TEST (SafeToParseTest, NestingIsCountedAsTheParserReadsIt)
 
     for (const auto& c : cases)
         EXPECT_EQ (isSafeToParse (juce::String::fromUTF8 (c.text.data(), (int) c.text.size()), c.limit), c.safe) << c.name;
+}
+
+TEST (SafeToParseTest, AMalformedUtf8LeadByteSwallowsNoMarkup)
+{
+    // Each lead byte announces three more bytes that are not there. Read byte by byte, the parser
+    // would step over the markup behind it (and, at the end of a text, past the text's end).
+    const char* const texts[] = {
+        "<r>\xF3<x/></r>",
+        "<r a=\"\xF3\"><x/></r>",
+        "<r><!--\xF3--><x/></r>",
+    };
+
+    for (const auto* bytes : texts)
+    {
+        SCOPED_TRACE (bytes);
+        const auto xml = parseOutsideDocument (juce::String::fromUTF8 (bytes, (int) std::strlen (bytes)));
+        ASSERT_NE (xml, nullptr);
+        EXPECT_NE (xml->getChildByName ("x"), nullptr);
+    }
+
+    // Nesting hidden behind such a byte still counts.
+    const std::string hidden = "<r>\xF3<x><x><x/></x></x></r>";
+    EXPECT_FALSE (isSafeToParse (juce::String::fromUTF8 (hidden.data(), (int) hidden.size()), 3));
 }
 
 TEST (SafeToParseTest, DeepDocumentsAreRefusedOnASmallStack)
