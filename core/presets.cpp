@@ -1,7 +1,7 @@
 #include "core/presets.h"
 
 #include "core/parameters.h"
-#include "core/state.h"
+#include "core/safe_xml.h"
 
 #include <algorithm>
 #include <filesystem>

@@ -1,4 +1,6 @@
 #include "core/processor.h"
+#include "tests/support/nested_xml.h"
+#include "tests/support/state_block.h"
 #include "tests/support/test_home.h"
 
 #include <gtest/gtest.h>
@@ -193,23 +195,6 @@ namespace
         }
     }
 
-    juce::MemoryBlock stateBlock (const std::string& text, juce::uint32 magic, juce::uint32 length)
-    {
-        juce::MemoryBlock block;
-        const auto littleMagic = juce::ByteOrder::swapIfBigEndian (magic);
-        const auto littleLength = juce::ByteOrder::swapIfBigEndian (length);
-        block.append (&littleMagic, 4);
-        block.append (&littleLength, 4);
-        block.append (text.data(), text.size());
-        block.append ("", 1);
-        return block;
-    }
-
-    juce::MemoryBlock stateBlock (const std::string& text)
-    {
-        return stateBlock (text, 0x21324356, (juce::uint32) text.size());
-    }
-
     std::string mutateBytes (std::string text, Random& random)
     {
         const auto rounds = 1 + random.pick (3);
@@ -253,13 +238,7 @@ namespace
                 return "<!DOCTYPE x>" + text;
             case 2:
             {
-                const auto depth = 33 + random.pick (3000);
-                std::string nested;
-                for (size_t i = 0; i < depth; ++i)
-                    nested += "<x>";
-                for (size_t i = 0; i < depth; ++i)
-                    nested += "</x>";
-                return text.insert (listStart, nested);
+                return text.insert (listStart, nestedElements (33 + random.pick (3000)));
             }
             default:
             {
@@ -318,7 +297,7 @@ TEST (CorruptInputTest, DamagedStateBlocksApplyWhatTheyStillSayOrNothing)
         {
             case 0:
             {
-                const auto block = stateBlock (document);
+                const auto block = stateBlockAround (document);
                 processor.setStateInformation (block.getData(), (int) block.getSize());
 
                 expectApplied (processor, before, hasParameters ? parameters : std::vector<Entry>());
@@ -337,10 +316,10 @@ TEST (CorruptInputTest, DamagedStateBlocksApplyWhatTheyStillSayOrNothing)
             {
                 const auto text = hasParameters ? unreadable (document, "PARAMETERS", "VelloranPreset", random) : document;
                 const juce::MemoryBlock blocks[] = {
-                    stateBlock (text),
-                    stateBlock (document, 0x21324357, (juce::uint32) document.size()),
-                    stateBlock (document, 0x21324356, 0),
-                    stateBlock (document, 0x21324356, 0x80000000u | (juce::uint32) document.size()),
+                    stateBlockAround (text),
+                    stateBlockAround (document, 0x21324357, (juce::uint32) document.size()),
+                    stateBlockAround (document, 0x21324356, 0),
+                    stateBlockAround (document, 0x21324356, 0x80000000u | (juce::uint32) document.size()),
                 };
                 const auto& block = hasParameters ? blocks[0] : blocks[1 + random.pick (3)];
                 processor.setStateInformation (block.getData(), (int) block.getSize());
@@ -354,7 +333,7 @@ TEST (CorruptInputTest, DamagedStateBlocksApplyWhatTheyStillSayOrNothing)
             default:
             {
                 const auto bytes = mutateBytes (copy % 2 == 0 ? realBytes : document, random);
-                const auto block = copy % 2 == 0 ? juce::MemoryBlock (bytes.data(), bytes.size()) : stateBlock (bytes);
+                const auto block = copy % 2 == 0 ? juce::MemoryBlock (bytes.data(), bytes.size()) : stateBlockAround (bytes);
                 processor.setStateInformation (block.getData(), (int) block.getSize());
                 expectAllFiniteAndNormalised (processor);
                 processor.toggleABSlot();

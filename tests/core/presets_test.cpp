@@ -1,5 +1,6 @@
 #include "core/presets.h"
 #include "core/processor.h"
+#include "tests/support/nested_xml.h"
 #include "tests/support/test_home.h"
 
 #include <gtest/gtest.h>
@@ -173,16 +174,12 @@ namespace
         return bytes;
     }
 
-    // A preset that sets Memory, with elements named "x" nested the given number of levels below
-    // its "Parameters".
-    std::string nestedPreset (int depth)
+    // A preset that sets Memory, with elements nested the given number of levels below its
+    // "Parameters".
+    std::string nestedPreset (size_t depth)
     {
-        std::string text = "<VelloranPreset presetName=\"Nested\"><Parameters><Parameter id=\"memory\" value=\"1900\"/>";
-        for (int i = 0; i < depth; ++i)
-            text += "<x>";
-        for (int i = 0; i < depth; ++i)
-            text += "</x>";
-        return text + "</Parameters></VelloranPreset>";
+        return "<VelloranPreset presetName=\"Nested\"><Parameters><Parameter id=\"memory\" value=\"1900\"/>"
+            + nestedElements (depth) + "</Parameters></VelloranPreset>";
     }
 
     // Runs the work in a child process and gives its exit status, or nothing when it had not
