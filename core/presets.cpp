@@ -4,7 +4,12 @@
 #include "core/safe_xml.h"
 
 #include <algorithm>
+
+#if JUCE_WINDOWS
 #include <filesystem>
+#else
+#include <sys/stat.h>
+#endif
 
 namespace
 {
@@ -43,13 +48,12 @@ namespace
             return false;
 
 #if JUCE_WINDOWS
-        const std::filesystem::path path (file.getFullPathName().toWideCharPointer());
-#else
-        const std::filesystem::path path (file.getFullPathName().toStdString());
-#endif
-
         std::error_code error;
-        return std::filesystem::is_regular_file (path, error);
+        return std::filesystem::is_regular_file (std::filesystem::path (file.getFullPathName().toWideCharPointer()), error);
+#else
+        struct stat info;
+        return stat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
+#endif
     }
 
     // File systems limit a name to 255 bytes; ours holds its UTF-8 text and the extension.
@@ -348,7 +352,7 @@ bool PresetManager::loadPresetFile (const juce::File& file)
         if (! stream.openedOk())
             return false;
 
-        stream.readIntoMemoryBlock (bytes, (ssize_t) (maximumPresetFileBytes + 1));
+        stream.readIntoMemoryBlock (bytes, (juce::pointer_sized_int) (maximumPresetFileBytes + 1));
         if (stream.getStatus().failed() || (juce::int64) bytes.getSize() > maximumPresetFileBytes)
             return false;
     }
