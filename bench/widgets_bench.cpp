@@ -27,8 +27,10 @@ namespace
         }
     }
 
-    // Range 0: view (0 WAVE, 1 SPECTRUM, 2 MEMORY). Fed with a busy signal and a high Erase amount,
-    // so every part of the paint, specks included, is drawn.
+    // Range 0: view (0 WAVE, 1 SPECTRUM, 2 MEMORY). Range 1: the output it shows, 0 programme
+    // material (a chord with little energy up high), 1 dense full-scale high-frequency content, the
+    // costliest case for the WAVE line, whose every point then turns sharply. A high Erase amount
+    // makes every part of the paint, specks included, draw.
     void waveDisplayPaint (benchmark::State& state)
     {
         const juce::ScopedJuceInitialiser_GUI gui;
@@ -37,10 +39,15 @@ namespace
         display.setSkin (&skin);
         display.setSize (442, 128);
         display.view = (int) state.range (0);
+        const auto dense = state.range (1) != 0;
 
         std::vector<float> samples (1024);
         for (int i = 0; i < 1024; ++i)
-            samples[(size_t) i] = 0.6f * std::sin (0.05f * (float) i) + 0.3f * std::sin (0.71f * (float) i);
+        {
+            const auto t = (float) i / 48000.0f;
+            samples[(size_t) i] = dense ? 0.6f * std::sin (0.05f * (float) i) + 0.3f * std::sin (0.71f * (float) i)
+                                        : 0.5f * std::sin (juce::MathConstants<float>::twoPi * 110.0f * t) + 0.25f * std::sin (juce::MathConstants<float>::twoPi * 331.0f * t) + 0.04f * std::sin (juce::MathConstants<float>::twoPi * 5200.0f * t);
+        }
 
         for (int i = 0; i < 4; ++i)
         {
@@ -96,7 +103,7 @@ namespace
     }
 } // namespace
 
-BENCHMARK (waveDisplayPaint)->DenseRange (0, 2)->Unit (benchmark::kMicrosecond);
+BENCHMARK (waveDisplayPaint)->ArgsProduct ({ { 0, 1, 2 }, { 0, 1 } })->Unit (benchmark::kMicrosecond);
 BENCHMARK (waveDisplayPush)->Unit (benchmark::kMicrosecond);
 BENCHMARK (emberRingPaint)->Unit (benchmark::kMicrosecond);
 BENCHMARK (presetBarPaint)->Unit (benchmark::kMicrosecond);
