@@ -209,9 +209,10 @@ TEST_F (PresetBrowserTest, MenuResultsActOnTheItemsTheMenuShowed)
     browser->showPresetMenu();
     ASSERT_TRUE (menuCallback != nullptr);
 
-    // A file sorted before the others appears while the menu is open: the item still loads the
-    // file it showed.
+    // A file sorted before the others appears while the menu is open, and another menu is built
+    // meanwhile: the item still loads the file it showed.
     saveUserPreset ("Alpha");
+    browser->buildPresetMenu();
     menuCallback (2001);
     EXPECT_FALSE (manager().isCurrentFactoryPreset());
     EXPECT_EQ (manager().getCurrentUserPresetFile(), charlie);
