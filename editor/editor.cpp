@@ -55,7 +55,7 @@ namespace
         juce::Colour infoBoxFill;
         juce::Colour bypassOn;
         juce::Colour bypassOff;
-        juce::Colour abLamp;
+        juce::Colour abLampColour;
         juce::Colour footerText;
     };
 
@@ -110,6 +110,14 @@ namespace
     {
         return r.toFloat();
     }
+    // Placeholders until the deployment settings land.
+    namespace deployment
+    {
+        const juce::String footerText { "Brimvale by Ostrandia" };
+        const juce::String makerSiteUrl { "https://example.org" };
+    } // namespace deployment
+
+    void openLink (const juce::String&) {}
 } // namespace
 
 float uiScaleFromPercent (float percent)
@@ -128,21 +136,6 @@ VelloranAudioProcessorEditor::VelloranAudioProcessorEditor (VelloranAudioProcess
     showInfoMessage = [] (const juce::String& message)
     {
         juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon, "Brimvale", message);
-    };
-
-    askToConfirm = [] (const juce::String& question, const juce::String& confirmText, std::function<void()> onConfirmed)
-    {
-        juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::QuestionIcon,
-            "Brimvale",
-            question,
-            confirmText,
-            "Cancel",
-            nullptr,
-            juce::ModalCallbackFunction::create ([onConfirmed = std::move (onConfirmed)] (int result)
-                {
-                    if (result != 0 && onConfirmed != nullptr)
-                        onConfirmed();
-                }));
     };
 
     setResizable (true, true);
@@ -224,7 +217,9 @@ VelloranAudioProcessorEditor::VelloranAudioProcessorEditor (VelloranAudioProcess
     uiSizeButton.onClick = [this]
     {
         const auto v = getParameterValue (processor.parameterTree, ParameterIds::uiSize);
-        const auto next = v < 87.5f ? 100.0f : v < 112.5f ? 125.0f : v < 137.5f ? 150.0f : 75.0f;
+        const auto next = v < 87.5f ? 100.0f : v < 112.5f ? 125.0f
+            : v < 137.5f                                  ? 150.0f
+                                                          : 75.0f;
         setParameterValue (processor.parameterTree, ParameterIds::uiSize, next);
         applyUiSize();
     };
@@ -241,9 +236,11 @@ VelloranAudioProcessorEditor::VelloranAudioProcessorEditor (VelloranAudioProcess
         abButton.setToggleState (processor.activeSlotIsB.load(), juce::dontSendNotification);
     };
 
-    copyAbButton.onClick = [this] { processor.copySlotAToB(); };
+    copyAbButton.onClick = [this]
+    { processor.copySlotAToB(); };
 
-    settingsButton.onClick = [this] { showSettingsMenu(); };
+    settingsButton.onClick = [this]
+    { showSettingsMenu(); };
 
     styleValueLabel (inputValueLabel);
     styleValueLabel (outputValueLabel);
@@ -391,7 +388,9 @@ void VelloranAudioProcessorEditor::refreshValueLabels()
         outputValueLabel.setText (parameter->getCurrentValueAsText(), juce::dontSendNotification);
 
     const auto v = getParameterValue (tree, ParameterIds::uiSize);
-    const auto index = v <= 75.0f ? 0 : v <= 100.0f ? 1 : v <= 125.0f ? 2 : 3;
+    const auto index = v <= 75.0f ? 0 : v <= 100.0f ? 1
+        : v <= 125.0f                               ? 2
+                                                    : 3;
     uiSizeBox.setSelectedId (index + 1, juce::dontSendNotification);
 }
 
@@ -562,7 +561,7 @@ void VelloranAudioProcessorEditor::paint (juce::Graphics& g)
 
     if (processor.activeSlotIsB.load())
     {
-        g.setColour (surface.abLamp);
+        g.setColour (surface.abLampColour);
         g.fillEllipse (toFloat (scaleSkinRect (surface.abLamp)));
     }
 
@@ -641,7 +640,8 @@ void VelloranAudioProcessorEditor::timerCallback()
 
     if (isVisualsEnabled())
     {
-        const auto clampUnit = [] (float v) { return juce::jlimit (0.0f, 1.0f, v); };
+        const auto clampUnit = [] (float v)
+        { return juce::jlimit (0.0f, 1.0f, v); };
         waveDisplay.setVisualState (clampUnit (processor.wetPeak.load()),
             clampUnit (processor.quarrowAmount.load()),
             clampUnit (processor.collapseAmount.load()),
@@ -711,9 +711,9 @@ void VelloranAudioProcessorEditor::deleteCurrentUserPresetAfterAsking()
 
     // The answer comes later; by then the editor may be closed or another preset current, so the
     // file asked about is the one deleted, and only while it is still the current preset.
-    const auto onConfirmed = [safeThis, presetFile]
+    const auto onChoice = [safeThis, presetFile] (bool confirmed)
     {
-        if (safeThis == nullptr)
+        if (safeThis == nullptr || ! confirmed)
             return;
 
         auto& manager = safeThis->processor.presetManager;
@@ -725,8 +725,8 @@ void VelloranAudioProcessorEditor::deleteCurrentUserPresetAfterAsking()
         safeThis->presetBrowser.repaint();
     };
 
-    if (askToConfirm != nullptr)
-        askToConfirm ("Delete the user preset \"" + presets.getCurrentName() + "\"?", "Delete", onConfirmed);
+    if (presetBrowser.confirm != nullptr)
+        presetBrowser.confirm ("Delete the user preset \"" + presets.getCurrentName() + "\"?", onChoice);
 }
 
 bool VelloranAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
@@ -759,4 +759,36 @@ bool VelloranAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
     }
 
     return false;
+}
+
+void VelloranAudioProcessorEditor::showSettingsMenu()
+{
+}
+
+void VelloranAudioProcessorEditor::handleSettingsMenuResult (int)
+{
+}
+
+void VelloranAudioProcessorEditor::showTutorial()
+{
+}
+
+void VelloranAudioProcessorEditor::showAbout()
+{
+}
+
+void VelloranAudioProcessorEditor::setVisualsEnabled (bool shouldBeEnabled)
+{
+    auto state = processor.parameterTree.state;
+
+    if (state.isValid())
+        state.setProperty ("visualsEnabled", shouldBeEnabled, nullptr);
+
+    lavaRing.setActive (shouldBeEnabled);
+    waveDisplay.repaint();
+}
+
+bool VelloranAudioProcessorEditor::isVisualsEnabled() const
+{
+    return (bool) processor.parameterTree.state.getProperty ("visualsEnabled", true);
 }

@@ -79,6 +79,8 @@ public:
     juce::Rectangle<int> layoutSize() const;
 
     // Settings menu, help windows and the visual-effects switch.
+    void showSettingsMenu();
+    void handleSettingsMenuResult (int result);
     void showTutorial();
     void showAbout();
     void setVisualsEnabled (bool shouldBeEnabled);
@@ -88,10 +90,10 @@ public:
     juce::Rectangle<int> saveZone() const;
     juce::Rectangle<int> deleteZone() const;
 
-    // How the editor tells and asks the user. Both default to non-blocking alert windows; tests
-    // replace them to see what would have been shown.
+    // How the editor tells the user why something did not happen. Defaults to a non-blocking
+    // alert window; tests replace it to see what would have been shown. Questions go through the
+    // preset bar's confirmation, so the delete zone asks exactly as the preset menu does.
     std::function<void (const juce::String& message)> showInfoMessage;
-    std::function<void (const juce::String& question, const juce::String& confirmText, std::function<void()> onConfirmed)> askToConfirm;
 
     VelloranAudioProcessor& processor;
     SkinSet skin;

@@ -28,11 +28,12 @@ namespace
             setPlain (processor, "theme", (float) theme);
             setPlain (processor, "ui_size", uiSize);
             editor = std::make_unique<VelloranAudioProcessorEditor> (processor);
-            editor->showInfoMessage = [this] (const juce::String& message) { messages.add (message); };
-            editor->askToConfirm = [this] (const juce::String& question, const juce::String& confirmText, std::function<void()> onConfirmed)
+            editor->showInfoMessage = [this] (const juce::String& message)
+            { messages.add (message); };
+            editor->presetBrowser.confirm = [this] (const juce::String& question, std::function<void (bool)> onChoice)
             {
-                questions.add (question + " / " + confirmText);
-                pendingConfirmation = std::move (onConfirmed);
+                questions.add (question);
+                pendingChoice = std::move (onChoice);
             };
         }
 
@@ -70,7 +71,7 @@ namespace
         std::unique_ptr<VelloranAudioProcessorEditor> editor;
         juce::StringArray messages;
         juce::StringArray questions;
-        std::function<void()> pendingConfirmation;
+        std::function<void (bool)> pendingChoice;
     };
 
     int factoryIndexOf (const juce::String& name)
@@ -206,10 +207,16 @@ TEST (EditorTest, ChildrenLandOnTheScaledLayout)
         Rect expected;
     };
 
-    const auto knob = [] (int index) { return [index] (VelloranAudioProcessorEditor& e) -> juce::Component& { return *e.knobSlots[(size_t) index]->knob; }; };
-    const auto readout = [] (int index) { return [index] (VelloranAudioProcessorEditor& e) -> juce::Component& { return *e.knobSlots[(size_t) index]->valueLabel; }; };
-    const auto ring = [] (VelloranAudioProcessorEditor& e) -> juce::Component& { return e.lavaRing; };
-    const auto bypass = [] (VelloranAudioProcessorEditor& e) -> juce::Component& { return e.bypassButton; };
+    const auto knob = [] (int index)
+    { return [index] (VelloranAudioProcessorEditor& e) -> juce::Component&
+      { return *e.knobSlots[(size_t) index]->knob; }; };
+    const auto readout = [] (int index)
+    { return [index] (VelloranAudioProcessorEditor& e) -> juce::Component&
+      { return *e.knobSlots[(size_t) index]->valueLabel; }; };
+    const auto ring = [] (VelloranAudioProcessorEditor& e) -> juce::Component&
+    { return e.lavaRing; };
+    const auto bypass = [] (VelloranAudioProcessorEditor& e) -> juce::Component&
+    { return e.bypassButton; };
 
     const Case cases[] = {
         { 0, 1120, 445, "memory knob", knob (0), { 135, 160, 66, 65 } },
@@ -272,7 +279,8 @@ TEST (EditorTest, AtTheLayoutSizeEveryComponentSitsOnItsRectangle)
 TEST (EditorTest, MissingKeyUsesBuiltInRectangleAndShortEntryGivesEmptyOne)
 {
     const auto document = juce::JSON::parse (juce::String::createStringFromData (
-        [] {
+        []
+        {
             size_t size = 0;
             const auto* data = SkinSet::findEmbeddedResource ("layout.json", size);
             return juce::MemoryBlock (data, size);
@@ -551,7 +559,8 @@ TEST (EditorTest, TickFollowsHostChangesOfSizeAndTheme)
     // A host that sets the size while the box shows it must not run the box's callback.
     int chosen = 0;
     const auto original = e.uiSizeBox.onChange;
-    e.uiSizeBox.onChange = [&] { ++chosen; original(); };
+    e.uiSizeBox.onChange = [&]
+    { ++chosen; original(); };
     setPlain (f.processor, "ui_size", 75.0f);
     e.timerCallback();
     EXPECT_EQ (chosen, 0);
@@ -628,10 +637,10 @@ TEST (EditorTest, VisualsOffFeedsNothingToTheDisplaysButUpdatesTheRest)
     f.processor.waveformWritePos = 102;
     f.processor.meters.inputDb[0] = -6.0f;
     f.processor.meters.outputClipHold[1] = 10;
+    f.processor.toggleABSlot();
     setPlain (f.processor, "mix", 10.0f);
     setPlain (f.processor, "ui_size", 125.0f);
     setPlain (f.processor, "theme", 1.0f);
-    f.processor.toggleABSlot();
 
     e.timerCallback();
 
@@ -722,7 +731,8 @@ TEST (EditorTest, ZonesScaleAndTheirRightAndBottomEdgesAreOutside)
         { 1, 1120, 392, { 248, 16, 32, 35 }, { 286, 16, 34, 35 } },
     };
 
-    const auto presetFiles = [] { return PresetManager::getUserPresetFiles().size(); };
+    const auto presetFiles = []
+    { return PresetManager::getUserPresetFiles().size(); };
 
     for (const auto& c : cases)
     {
@@ -778,11 +788,14 @@ TEST (EditorTest, DeleteZoneAsksBeforeDeletingAUserPreset)
 
     // Asked, and nothing is deleted until the answer comes.
     f.releaseAt (e.deleteZone().getCentre());
-    EXPECT_EQ (f.questions, juce::StringArray ("Delete the user preset \"Night Drive\"? / Delete"));
+    EXPECT_EQ (f.questions, juce::StringArray ("Delete the user preset \"Night Drive\"?"));
     EXPECT_TRUE (file.existsAsFile());
-    ASSERT_NE (f.pendingConfirmation, nullptr);
+    ASSERT_NE (f.pendingChoice, nullptr);
 
-    f.pendingConfirmation();
+    // Cancel keeps the file; Delete removes it.
+    f.pendingChoice (false);
+    EXPECT_TRUE (file.existsAsFile());
+    f.pendingChoice (true);
     EXPECT_FALSE (file.existsAsFile());
     EXPECT_TRUE (presets.isCurrentFactoryPreset());
     EXPECT_TRUE (f.messages.isEmpty());
@@ -792,16 +805,16 @@ TEST (EditorTest, DeleteZoneAsksBeforeDeletingAUserPreset)
     ASSERT_TRUE (presets.loadPresetFile (file));
     f.releaseAt (e.deleteZone().getCentre());
     ASSERT_TRUE (file.deleteFile());
-    f.pendingConfirmation();
+    f.pendingChoice (true);
     EXPECT_EQ (f.messages, juce::StringArray ("The preset file could not be deleted."));
 
     // An answer that arrives after the editor closed does nothing.
     ASSERT_TRUE (presets.savePreset ("Night Drive", "User", ""));
     ASSERT_TRUE (presets.loadPresetFile (file));
     f.releaseAt (e.deleteZone().getCentre());
-    auto late = f.pendingConfirmation;
+    auto late = f.pendingChoice;
     f.editor.reset();
-    late();
+    late (true);
     EXPECT_TRUE (file.existsAsFile());
 
     PresetManager::getPresetFolder().deleteRecursively();
@@ -876,8 +889,10 @@ TEST (EditorTest, RepaintsOnlyWhatChanged)
 
     auto* recorder = new RepaintRecorder();
     e.setCachedComponentImage (recorder);
+    recorder->wholeRepaints = 0; // installing it repaints once
 
-    const auto surface = [&] (juce::Rectangle<float> r) { return e.scaleSkinRect (r); };
+    const auto surface = [&] (juce::Rectangle<float> r)
+    { return e.scaleSkinRect (r); };
     const auto oversampleBox = surface ({ 116, 456, 36, 15 });
     const auto bypassLamp = surface ({ 1158, 461, 9, 9 });
     const auto abLamp = surface ({ 906, 36, 6, 6 });
@@ -896,7 +911,8 @@ TEST (EditorTest, RepaintsOnlyWhatChanged)
     EXPECT_EQ (recorder->wholeRepaints, 0);
 
     recorder->areas.clear();
-    setPlain (f.processor, "oversample", 2.0f);
+    const auto oversample = juce::roundToInt (getParameterValue (f.processor.parameterTree, "oversample"));
+    setPlain (f.processor, "oversample", (float) ((oversample + 1) % 3));
     e.timerCallback();
     EXPECT_TRUE (recorder->touched (oversampleBox));
 
@@ -929,7 +945,8 @@ TEST (EditorTest, ClosingAndReopeningWhileAudioRunsIsSafe)
 
     std::atomic<bool> running { true };
     std::atomic<int> blocks { 0 };
-    std::thread audio ([&] {
+    std::thread audio ([&]
+        {
         juce::AudioBuffer<float> buffer (2, blockSize);
         juce::MidiBuffer midi;
         float phase = 0.0f;
@@ -940,8 +957,7 @@ TEST (EditorTest, ClosingAndReopeningWhileAudioRunsIsSafe)
                     buffer.setSample (ch, i, 0.9f * std::sin (phase));
             processor.processBlock (buffer, midi);
             ++blocks;
-        }
-    });
+        } });
 
     for (int round = 0; round < 30; ++round)
     {
