@@ -35,6 +35,9 @@ namespace quarrow
 
         explicit PresetBrowser (VelloranAudioProcessor& processorToUse);
 
+        // Closes a confirm window that is still open: it names this bar as its owner.
+        ~PresetBrowser() override;
+
         void setSkin (SkinSet* newSkin);
 
         void mouseDown (const juce::MouseEvent& event) override;
@@ -76,6 +79,8 @@ namespace quarrow
 
     private:
         void showConfirmWindow (const juce::String& question, std::function<void (bool)> onChoice);
+
+        juce::Component::SafePointer<juce::AlertWindow> confirmWindow;
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetBrowser)
     };
