@@ -1,5 +1,7 @@
 #include "core/processor.h"
 
+#include "editor/editor.h"
+
 namespace
 {
     const juce::String productVersion { "1.0.6" };
@@ -33,7 +35,7 @@ bool VelloranAudioProcessor::isMidiEffect() const { return false; }
 
 juce::AudioProcessorEditor* VelloranAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new VelloranAudioProcessorEditor (*this);
 }
 
 bool VelloranAudioProcessor::hasEditor() const { return true; }

@@ -4,6 +4,10 @@
 
 #include "support/signal_checks.h"
 
+#include <atomic>
+#include <cmath>
+#include <thread>
+
 namespace
 {
     juce::File bundle()
@@ -363,4 +367,84 @@ int main (int argc, char** argv)
     ::testing::InitGoogleTest (&argc, argv);
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
     return RUN_ALL_TESTS();
+}
+
+namespace
+{
+    int parameterIndex (juce::AudioPluginInstance& plugin, const juce::String& name)
+    {
+        const auto& parameters = plugin.getParameters();
+        for (int i = 0; i < parameters.size(); ++i)
+            if (parameters[i]->getName (64) == name)
+                return i;
+        return -1;
+    }
+
+    // Runs the message loop until the editor reaches the size or half a second has passed.
+    bool waitForSize (juce::Component& editor, int width, int height)
+    {
+        for (int i = 0; i < 25 && (editor.getWidth() != width || editor.getHeight() != height); ++i)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        return editor.getWidth() == width && editor.getHeight() == height;
+    }
+} // namespace
+
+TEST_F (Vst3HostTest, EditorOpensAtItsSizeAndFollowsHostChangesOfSizeAndTheme)
+{
+    std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    EXPECT_EQ (editor->getWidth(), 1120);
+    EXPECT_EQ (editor->getHeight(), 445);
+
+    const auto uiSize = parameterIndex (*instance, "UI Size");
+    const auto theme = parameterIndex (*instance, "Theme");
+    ASSERT_GE (uiSize, 0);
+    ASSERT_GE (theme, 0);
+
+    // 75..150 in steps of 25: 150 is the top of the range.
+    parameter (uiSize)->setValueNotifyingHost (1.0f);
+    EXPECT_TRUE (waitForSize (*editor, 1680, 668)) << editor->getWidth() << " x " << editor->getHeight();
+
+    parameter (theme)->setValueNotifyingHost (1.0f);
+    EXPECT_TRUE (waitForSize (*editor, 1680, 588)) << editor->getWidth() << " x " << editor->getHeight();
+
+    parameter (uiSize)->setValueNotifyingHost (1.0f / 3.0f);
+    EXPECT_TRUE (waitForSize (*editor, 1120, 392)) << editor->getWidth() << " x " << editor->getHeight();
+
+    editor.reset();
+}
+
+TEST_F (Vst3HostTest, ReopeningTheEditorWhileAudioRunsIsSafe)
+{
+    constexpr int blockSize = 256;
+    instance->prepareToPlay (48000.0, blockSize);
+
+    std::atomic<bool> running { true };
+    std::atomic<int> blocks { 0 };
+    std::thread audio ([&] {
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::MidiBuffer midi;
+        float phase = 0.0f;
+        while (running)
+        {
+            for (int i = 0; i < blockSize; ++i, phase += 0.05f)
+                for (int ch = 0; ch < 2; ++ch)
+                    buffer.setSample (ch, i, 0.5f * std::sin (phase));
+            instance->processBlock (buffer, midi);
+            ++blocks;
+        }
+    });
+
+    for (int round = 0; round < 25; ++round)
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
+        ASSERT_NE (editor, nullptr);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (round % 5 == 0 ? 120 : 10);
+        editor.reset();
+    }
+
+    running = false;
+    audio.join();
+    EXPECT_GT (blocks.load(), 0);
+    instance->releaseResources();
 }

@@ -1,0 +1,248 @@
+#include "editor/preset_browser.h"
+
+#include "core/processor.h"
+#include "editor/juce_compat.h"
+
+namespace quarrow
+{
+    namespace
+    {
+        constexpr int arrowZoneWidth = 40;
+    } // namespace
+
+    PresetBrowser::PresetBrowser (VelloranAudioProcessor& processorToUse) :
+        processor (processorToUse)
+    {
+        confirm = [this] (const juce::String& question, std::function<void (bool)> onChoice)
+        { showConfirmWindow (question, std::move (onChoice)); };
+        repaint();
+    }
+
+    PresetBrowser::~PresetBrowser()
+    {
+        // Deleting the window cancels it; its callback then reports "not confirmed".
+        delete confirmWindow.getComponent();
+    }
+
+    void PresetBrowser::setSkin (SkinSet* newSkin)
+    {
+        skin = newSkin;
+    }
+
+    void PresetBrowser::mouseDown (const juce::MouseEvent& event)
+    {
+        const auto x = event.getPosition().x;
+
+        // In a bar narrower than 80 pixels the zones overlap; the previous box wins.
+        if (x < arrowZoneWidth)
+            selectPreviousFactoryPreset();
+        else if (x > getWidth() - arrowZoneWidth)
+            processor.selectNextPreset();
+        else
+            showPresetMenu();
+
+        repaint();
+    }
+
+    void PresetBrowser::selectPreviousFactoryPreset()
+    {
+        // Steps from the last factory index even while a user preset is current.
+        processor.selectPreviousPreset();
+    }
+
+    juce::Rectangle<float> PresetBrowser::previousBox() const
+    {
+        return { 2.0f, 4.0f, 36.0f, juce::jmax (0.0f, static_cast<float> (getHeight()) - 8.0f) };
+    }
+
+    juce::Rectangle<float> PresetBrowser::nameBox() const
+    {
+        return { 44.0f,
+            4.0f,
+            juce::jmax (0.0f, static_cast<float> (getWidth()) - 88.0f),
+            juce::jmax (0.0f, static_cast<float> (getHeight()) - 8.0f) };
+    }
+
+    juce::Rectangle<float> PresetBrowser::nextBox() const
+    {
+        return { static_cast<float> (getWidth()) - 38.0f, 4.0f, 36.0f, juce::jmax (0.0f, static_cast<float> (getHeight()) - 8.0f) };
+    }
+
+    void PresetBrowser::paint (juce::Graphics& g)
+    {
+        const auto light = skin != nullptr && skin->isLight != 0;
+        const auto textColour = skin != nullptr ? skin->textColour() : juce::Colours::white;
+        const auto boxFill = light ? juce::Colour ((juce::uint8) 238, 230, 218, (juce::uint8) 245)
+                                   : juce::Colour ((juce::uint8) 13, 10, 8, (juce::uint8) 245);
+
+        const auto names = nameBox();
+        g.setColour (boxFill);
+        g.fillRoundedRectangle (names, 3.0f);
+
+        g.setColour (textColour);
+        g.setFont (compat::makeFont (12.0f, true));
+        const auto nameWidth = juce::roundToInt (names.getWidth());
+        const auto nameHeight = juce::roundToInt (names.getHeight());
+        g.drawFittedText (processor.presetManager.getCurrentName(),
+            juce::Rectangle<int> (48, 4, juce::jmax (0, nameWidth - 8), nameHeight),
+            juce::Justification::centred,
+            1,
+            0.0f);
+
+        g.setColour (boxFill);
+        g.fillRoundedRectangle (previousBox(), 3.0f);
+        g.fillRoundedRectangle (nextBox(), 3.0f);
+
+        const auto chevronColour = textColour.withAlpha ((juce::uint8) 235);
+        drawChevron (g, previousBox(), true, chevronColour);
+        drawChevron (g, nextBox(), false, chevronColour);
+    }
+
+    void PresetBrowser::drawChevron (juce::Graphics& g, juce::Rectangle<float> box, bool pointsLeft, juce::Colour colour)
+    {
+        const auto centre = box.getCentre();
+        const auto s = juce::jmin (14.0f, box.getHeight()) * 0.5f;
+        const auto d = (pointsLeft ? 0.62f : -0.62f) * s;
+
+        juce::Path chevron;
+        chevron.startNewSubPath (centre.x + d, centre.y - s);
+        chevron.lineTo (centre.x - d, centre.y);
+        chevron.lineTo (centre.x + d, centre.y + s);
+
+        g.setColour (colour);
+        g.strokePath (chevron, juce::PathStrokeType (2.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    }
+
+    void PresetBrowser::resized()
+    {
+    }
+
+    juce::PopupMenu PresetBrowser::buildPresetMenu()
+    {
+        auto& manager = processor.presetManager;
+        const auto isFactory = manager.isCurrentFactoryPreset();
+        const auto currentIndex = manager.getCurrentIndex();
+        const auto currentFile = manager.getCurrentUserPresetFile();
+
+        juce::PopupMenu factoryMenu;
+        const auto& factory = getFactoryPresets();
+
+        for (int i = 0; i < (int) factory.size(); ++i)
+            factoryMenu.addItem (firstFactoryItemId + i, factory[(size_t) i].name, true, isFactory && currentIndex == i);
+
+        juce::PopupMenu userMenu;
+        listedUserFiles = PresetManager::getUserPresetFiles();
+
+        for (int i = 0; i < listedUserFiles.size(); ++i)
+        {
+            const auto& file = listedUserFiles.getReference (i);
+            userMenu.addItem (firstUserItemId + i, file.getFileNameWithoutExtension(), true, ! isFactory && file == currentFile);
+        }
+
+        if (listedUserFiles.isEmpty())
+            userMenu.addItem (noUserPresetsItemId, "No user presets", false, false);
+
+        juce::PopupMenu menu;
+        menu.addSubMenu ("Factory", factoryMenu);
+        menu.addSubMenu ("User", userMenu);
+        menu.addSeparator();
+        menu.addItem (saveItemId, "Save current as user preset", true, false);
+        menu.addItem (deleteItemId, "Delete current user preset", ! isFactory, false);
+        return menu;
+    }
+
+    void PresetBrowser::showPresetMenu()
+    {
+        // The bar may be gone by the time the menu returns (the editor closed meanwhile).
+        buildPresetMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this),
+            [safeThis = juce::Component::SafePointer<PresetBrowser> (this)] (int result)
+            {
+                if (safeThis != nullptr)
+                    safeThis->handlePresetMenuResult (result);
+            });
+    }
+
+    void PresetBrowser::handlePresetMenuResult (int result)
+    {
+        if (result == 0)
+            return;
+
+        auto& manager = processor.presetManager;
+
+        if (result == saveItemId)
+        {
+            manager.saveCurrentAsUserPreset();
+        }
+        else if (result == deleteItemId)
+        {
+            askToDeleteCurrentUserPreset();
+        }
+        else if (result >= firstFactoryItemId && result < firstFactoryItemId + 1000)
+        {
+            processor.selectFactoryPreset (result - firstFactoryItemId);
+        }
+        else if (result >= firstUserItemId && result <= lastUserItemId)
+        {
+            // The file the item showed, not whatever sits at that index now: files may have been
+            // added or removed while the menu was open.
+            const auto index = result - firstUserItemId;
+
+            if (index < listedUserFiles.size())
+            {
+                const auto file = listedUserFiles[index];
+
+                if (file.existsAsFile())
+                    manager.loadPresetFile (file);
+            }
+        }
+
+        repaint();
+    }
+
+    void PresetBrowser::askToDeleteCurrentUserPreset()
+    {
+        auto& manager = processor.presetManager;
+
+        if (manager.isCurrentFactoryPreset() || ! confirm)
+            return;
+
+        // The answer comes later; it applies only to the file it was asked about.
+        const auto file = manager.getCurrentUserPresetFile();
+        auto name = manager.getCurrentName();
+
+        if (name.isEmpty())
+            name = file.getFileNameWithoutExtension();
+
+        confirm ("Delete the user preset \"" + name + "\"?",
+            [safeThis = juce::Component::SafePointer<PresetBrowser> (this), file] (bool confirmed)
+            {
+                if (! confirmed || safeThis == nullptr)
+                    return;
+
+                auto& presets = safeThis->processor.presetManager;
+
+                {
+                    const juce::ScopedLock lock (presets.getLock());
+
+                    if (! presets.isCurrentFactoryPreset() && presets.getCurrentUserPresetFile() == file)
+                        presets.deleteCurrentUserPreset();
+                }
+
+                safeThis->repaint();
+            });
+    }
+
+    void PresetBrowser::showConfirmWindow (const juce::String& question, std::function<void (bool)> onChoice)
+    {
+        delete confirmWindow.getComponent();
+
+        auto* window = new juce::AlertWindow (question, {}, juce::MessageBoxIconType::QuestionIcon, this);
+        confirmWindow = window;
+        window->addButton ("Delete", 1);
+        window->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+        window->enterModalState (true,
+            juce::ModalCallbackFunction::create ([onChoice = std::move (onChoice)] (int result)
+                { onChoice (result == 1); }),
+            true);
+    }
+} // namespace quarrow

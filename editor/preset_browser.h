@@ -1,0 +1,87 @@
+#pragma once
+
+#include "editor/skin_set.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+
+class VelloranAudioProcessor;
+
+namespace quarrow
+{
+    // The preset bar: the current preset's name between a previous and a next box. A click on the
+    // left box steps to the previous factory preset, on the right box to the next one, and anywhere
+    // between opens the preset menu. It keeps no preset state of its own: it reads the processor's
+    // preset manager on every paint and acts only through it.
+    class PresetBrowser : public juce::Component
+    {
+    public:
+        // Menu item ids.
+        enum MenuIds
+        {
+            saveItemId = 1,
+            deleteItemId = 2,
+            firstFactoryItemId = 1000,
+            firstUserItemId = 2000,
+            lastUserItemId = 2998,
+            noUserPresetsItemId = 2999
+        };
+
+        // Asks the user a yes/no question without blocking and later calls back with true for
+        // "Delete", false for anything else. The default shows an asynchronous alert window;
+        // tests put their own in its place.
+        using ConfirmFunction = std::function<void (const juce::String& question, std::function<void (bool confirmed)> onChoice)>;
+
+        explicit PresetBrowser (VelloranAudioProcessor& processorToUse);
+
+        // Closes a confirm window that is still open: it names this bar as its owner.
+        ~PresetBrowser() override;
+
+        void setSkin (SkinSet* newSkin);
+
+        void mouseDown (const juce::MouseEvent& event) override;
+        void paint (juce::Graphics& g) override;
+        void resized() override;
+
+        // Builds the preset menu and shows it without blocking; returns at once. The editor's Down
+        // key opens it too.
+        void showPresetMenu();
+
+        // The preset menu as it stands now. Remembers the user files it lists, so that a chosen
+        // user item loads the very file it showed.
+        juce::PopupMenu buildPresetMenu();
+
+        // What a menu choice does; 0 (dismissed) does nothing at all.
+        void handlePresetMenuResult (int result);
+
+        // Asks before deleting the current user preset; only a confirmed answer deletes it, and
+        // only while that same file is still the current user preset.
+        void askToDeleteCurrentUserPreset();
+
+        // The previous step: the factory preset before the current index, wrapping to the last.
+        void selectPreviousFactoryPreset();
+
+        // Box geometry, shared by clicks and painting.
+        juce::Rectangle<float> previousBox() const;
+        juce::Rectangle<float> nameBox() const;
+        juce::Rectangle<float> nextBox() const;
+
+        static void drawChevron (juce::Graphics& g, juce::Rectangle<float> box, bool pointsLeft, juce::Colour colour);
+
+        VelloranAudioProcessor& processor;
+        SkinSet* skin = nullptr;
+
+        // The user files the last built menu listed, in item order.
+        juce::Array<juce::File> listedUserFiles;
+
+        ConfirmFunction confirm;
+
+    private:
+        void showConfirmWindow (const juce::String& question, std::function<void (bool)> onChoice);
+
+        juce::Component::SafePointer<juce::AlertWindow> confirmWindow;
+
+        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetBrowser)
+    };
+} // namespace quarrow
