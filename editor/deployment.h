@@ -48,6 +48,6 @@ namespace deployment
     // One line under the artwork; a click on it opens `makerWebsite`.
     inline juce::String footerText()
     {
-        return juce::String::fromUTF8 ("Ostrandia  \xc2\xb7  ostrandia.example  \xc2\xb7  free software under the GPL-3.0");
+        return juce::String::fromUTF8 ("Ostrandia  \xc2\xb7  ostrandia.example");
     }
 } // namespace deployment
