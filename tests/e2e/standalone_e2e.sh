@@ -240,6 +240,9 @@ if ! start_program; then
 fi
 windows_before_menu=$(xdotool search --onlyvisible --name '' 2>/dev/null | wc -l)
 
+# JUCE's window constrainer works the height out from a fixed aspect ratio with rounding
+# (1120 / (1196 / 476) = 445.7 gives 446), so an editor whose own height is truncated needs an
+# aspect that gives that height back.
 if editor_size_is 1120 445; then pass "editor opens at 1120 x 445"; else fail "editor opens at ${ed_w} x ${ed_h}, not 1120 x 445"; fi
 dark_brightness=$(editor_brightness)
 if [ "${dark_brightness:-100}" -lt 30 ]; then pass "editor opens in Dark (mean brightness $dark_brightness %)"; else fail "editor does not open in Dark (mean brightness $dark_brightness %)"; fi
