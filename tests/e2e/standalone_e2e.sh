@@ -183,25 +183,17 @@ wait_region_still() { # name, rectangle
     wait_for still "$@"
 }
 
-# Waits until the region differs from the earlier picture by more than a few pixels.
-wait_region_changed() { # earlier name, new name, rectangle
-    local before=$1 name=$2
-    shift 2
-    changed() {
+# Waits until the region differs from the earlier picture ("changed") or shows it again ("same").
+wait_region() { # changed | same, earlier name, new name, rectangle
+    local want=$1 before=$2 name=$3
+    shift 3
+    looks() {
         crop "$name" "$@" || return 1
-        [ "$(pixels_differing "$before" "$name")" -gt "$same_picture_pixels" ]
+        local n
+        n=$(pixels_differing "$before" "$name")
+        if [ "$want" = changed ]; then [ "$n" -gt "$same_picture_pixels" ]; else [ "$n" -le "$same_picture_pixels" ]; fi
     }
-    wait_for changed "$@"
-}
-
-wait_region_equal() { # earlier name, new name, rectangle
-    local before=$1 name=$2
-    shift 2
-    equal() {
-        crop "$name" "$@" || return 1
-        [ "$(pixels_differing "$before" "$name")" -le "$same_picture_pixels" ]
-    }
-    wait_for equal "$@"
+    wait_for looks "$@"
 }
 
 editor_brightness() { # mean 0..100 over the editor
@@ -251,7 +243,7 @@ if [ "${dark_brightness:-100}" -lt 30 ]; then pass "editor opens in Dark (mean b
 # display stops moving, so the tab clicks below are judged on still pictures.
 read -r rx ry rw rh <<<"$(scaled_rect "${ring_rect[@]}")"
 crop ring.on "$rx" "$ry" "$rw" "$rh"
-if choose_setting 5 && wait_region_changed ring.on ring.off "$rx" "$ry" "$rw" "$rh" && wait_region_still ring.still "$rx" "$ry" "$rw" "$rh"; then
+if choose_setting 5 && wait_region changed ring.on ring.off "$rx" "$ry" "$rw" "$rh" && wait_region_still ring.still "$rx" "$ry" "$rw" "$rh"; then
     pass "the settings menu turns the visual effects off"
 else
     fail "switching the visual effects off changes nothing or the ring keeps moving"
@@ -264,7 +256,7 @@ wait_region_still wave.0 "$wx" "$wy" "$ww" "$wh"
 previous=wave.0
 for tab in 1 2 0; do
     click_editor $((wx + ww * (2 * tab + 1) / 6)) $((wy + tab_h / 2))
-    if wait_region_changed "$previous" "wave.tab$tab" "$wx" "$wy" "$ww" "$wh" && wait_region_still "wave.tab$tab" "$wx" "$wy" "$ww" "$wh"; then
+    if wait_region changed "$previous" "wave.tab$tab" "$wx" "$wy" "$ww" "$wh" && wait_region_still "wave.tab$tab" "$wx" "$wy" "$ww" "$wh"; then
         pass "wave tab $tab changes the display"
     else
         fail "wave tab $tab changes nothing"
@@ -276,7 +268,7 @@ done
 read -r ax ay aw ah <<<"$(scaled_rect "${ab_rect[@]}")"
 wait_region_still ab.a "$ax" "$ay" "$aw" "$ah"
 click_rect_centre "$ax" "$ay" "$aw" "$ah"
-if wait_region_changed ab.a ab.b "$ax" "$ay" "$aw" "$ah"; then pass "A/B changes the button"; else fail "A/B changes nothing"; fi
+if wait_region changed ab.a ab.b "$ax" "$ay" "$aw" "$ah"; then pass "A/B changes the button"; else fail "A/B changes nothing"; fi
 wait_region_still ab.b "$ax" "$ay" "$aw" "$ah"
 
 # Preset arrows: next shows another preset, previous brings the first one back exactly. The Right
@@ -284,11 +276,11 @@ wait_region_still ab.b "$ax" "$ay" "$aw" "$ah"
 read -r px py pw ph <<<"$(scaled_rect "${preset_bar_rect[@]}")"
 wait_region_still preset.0 "$px" "$py" "$pw" "$ph"
 click_editor $((px + pw - 15)) $((py + ph / 2))
-if wait_region_changed preset.0 preset.1 "$px" "$py" "$pw" "$ph"; then pass "the next-preset arrow changes the preset bar"; else fail "the next-preset arrow changes nothing"; fi
+if wait_region changed preset.0 preset.1 "$px" "$py" "$pw" "$ph"; then pass "the next-preset arrow changes the preset bar"; else fail "the next-preset arrow changes nothing"; fi
 click_editor $((px + 15)) $((py + ph / 2))
-if wait_region_equal preset.0 preset.back "$px" "$py" "$pw" "$ph"; then pass "the previous-preset arrow brings the first preset back"; else fail "the previous-preset arrow does not bring the first preset back"; fi
+if wait_region same preset.0 preset.back "$px" "$py" "$pw" "$ph"; then pass "the previous-preset arrow brings the first preset back"; else fail "the previous-preset arrow does not bring the first preset back"; fi
 press_keys Right
-if wait_region_changed preset.0 preset.key "$px" "$py" "$pw" "$ph"; then pass "the Right key steps the preset"; else fail "the Right key changes nothing"; fi
+if wait_region changed preset.0 preset.key "$px" "$py" "$pw" "$ph"; then pass "the Right key steps the preset"; else fail "the Right key changes nothing"; fi
 
 # UI SIZE: 100 % -> 125 %.
 shot size.100
@@ -330,8 +322,8 @@ if ! start_program; then
 fi
 if wait_for editor_size_is 1400 490; then pass "restart restores Light at 125 %"; else fail "restart shows ${ed_w} x ${ed_h}, not 1400 x 490"; fi
 park_pointer
-if wait_region_equal before.knobs after.knobs "$lkx" "$lky" "$lkw" "$lkh"; then pass "restart restores the knobs"; else fail "restart shows other knob settings"; fi
-if wait_region_equal before.ab after.ab "$lax" "$lay" "$law" "$lah"; then pass "restart restores slot B"; else fail "restart shows another A/B state"; fi
+if wait_region same before.knobs after.knobs "$lkx" "$lky" "$lkw" "$lkh"; then pass "restart restores the knobs"; else fail "restart shows other knob settings"; fi
+if wait_region same before.ab after.ab "$lax" "$lay" "$law" "$lah"; then pass "restart restores slot B"; else fail "restart shows another A/B state"; fi
 
 if [ "$failures" -gt 0 ]; then
     echo "$failures check(s) failed"
