@@ -259,7 +259,7 @@ for tab in 1 2 0; do
     if wait_region changed "$previous" "wave.tab$tab" "$wx" "$wy" "$ww" "$wh" && wait_region_still "wave.tab$tab" "$wx" "$wy" "$ww" "$wh"; then
         pass "wave tab $tab changes the display"
     else
-        fail "wave tab $tab changes nothing"
+        fail "wave tab $tab changes nothing, or the display never comes to rest"
     fi
     previous=wave.tab$tab
 done
