@@ -717,16 +717,28 @@ void VelloranAudioProcessorEditor::deleteCurrentUserPresetAfterAsking()
             return;
 
         auto& manager = safeThis->processor.presetManager;
-        const auto stillCurrent = ! manager.isCurrentFactoryPreset() && manager.getCurrentUserPresetFile() == presetFile;
+        auto refused = false;
 
-        if (stillCurrent && ! manager.deleteCurrentUserPreset() && safeThis->showInfoMessage != nullptr)
+        {
+            const juce::ScopedLock lock (manager.getLock());
+
+            if (! manager.isCurrentFactoryPreset() && manager.getCurrentUserPresetFile() == presetFile)
+                refused = ! manager.deleteCurrentUserPreset();
+        }
+
+        if (refused && safeThis->showInfoMessage != nullptr)
             safeThis->showInfoMessage ("The preset file could not be deleted.");
 
         safeThis->presetBrowser.repaint();
     };
 
+    auto name = presets.getCurrentName();
+
+    if (name.isEmpty())
+        name = presetFile.getFileNameWithoutExtension();
+
     if (presetBrowser.confirm != nullptr)
-        presetBrowser.confirm ("Delete the user preset \"" + presets.getCurrentName() + "\"?", onChoice);
+        presetBrowser.confirm ("Delete the user preset \"" + name + "\"?", onChoice);
 }
 
 bool VelloranAudioProcessorEditor::keyPressed (const juce::KeyPress& key)

@@ -74,6 +74,12 @@ namespace
         std::function<void (bool)> pendingChoice;
     };
 
+    // Other tests may leave anything in the maker's folder, even a file where a folder belongs.
+    void clearPresetFolders()
+    {
+        PresetManager::getPresetFolder().getParentDirectory().getParentDirectory().deleteRecursively();
+    }
+
     int factoryIndexOf (const juce::String& name)
     {
         const auto& table = getFactoryPresets();
@@ -707,8 +713,8 @@ TEST (EditorTest, SaveZoneWritesAUserCopyOfTheFactoryPreset)
     ASSERT_GE (index, 0);
     f.processor.presetManager.loadFactoryPreset (index);
 
+    clearPresetFolders();
     const auto file = PresetManager::getPresetFolder().getChildFile ("Ghost Behind Each Note User.vlpreset");
-    file.deleteFile();
 
     f.releaseAt (e.saveZone().getCentre());
     EXPECT_TRUE (file.existsAsFile());
@@ -737,7 +743,7 @@ TEST (EditorTest, ZonesScaleAndTheirRightAndBottomEdgesAreOutside)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (juce::String (c.theme) + " " + juce::String (c.width));
-        PresetManager::getPresetFolder().deleteRecursively();
+        clearPresetFolders();
         EditorFixture f (c.theme);
         auto& e = *f.editor;
         e.timerCallback();
@@ -766,12 +772,12 @@ TEST (EditorTest, ZonesScaleAndTheirRightAndBottomEdgesAreOutside)
         EXPECT_EQ (presetFiles(), 1);
     }
 
-    PresetManager::getPresetFolder().deleteRecursively();
+    clearPresetFolders();
 }
 
 TEST (EditorTest, DeleteZoneAsksBeforeDeletingAUserPreset)
 {
-    PresetManager::getPresetFolder().deleteRecursively();
+    clearPresetFolders();
     EditorFixture f (0);
     auto& e = *f.editor;
     auto& presets = f.processor.presetManager;
@@ -817,7 +823,7 @@ TEST (EditorTest, DeleteZoneAsksBeforeDeletingAUserPreset)
     late (true);
     EXPECT_TRUE (file.existsAsFile());
 
-    PresetManager::getPresetFolder().deleteRecursively();
+    clearPresetFolders();
 }
 
 TEST (EditorTest, ArrowKeysStepFactoryPresetsOnlyWithoutModifiers)
