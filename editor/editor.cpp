@@ -138,6 +138,8 @@ VelloranAudioProcessorEditor::VelloranAudioProcessorEditor (VelloranAudioProcess
         juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon, "Brimvale", message);
     };
 
+    // The surface covers every pixel, so nothing behind the editor needs painting.
+    setOpaque (true);
     setResizable (true, true);
     setWantsKeyboardFocus (true);
 
@@ -634,9 +636,17 @@ void VelloranAudioProcessorEditor::timerCallback()
     if (lastSkinWidth != layoutSize().getWidth() || std::abs (pct - lastUiSizePercent) > 0.5f)
         applyUiSize();
 
+    // A meter repaints whenever it is given levels, so an unchanged reading (silence, or no
+    // audio running) is not handed on.
+    const auto feedMeter = [] (quarrow::BitmapMeter& meter, float left, float right, bool leftClip, bool rightClip)
+    {
+        if (meter.levelDb[0] != left || meter.levelDb[1] != right || meter.clip[0] != leftClip || meter.clip[1] != rightClip)
+            meter.setLevels (left, right, leftClip, rightClip);
+    };
+
     const auto& meters = processor.meters;
-    inputMeter.setLevels (meters.getInputLevelDb (0), meters.getInputLevelDb (1), meters.isInputClipping (0), meters.isInputClipping (1));
-    outputMeter.setLevels (meters.getOutputLevelDb (0), meters.getOutputLevelDb (1), meters.isOutputClipping (0), meters.isOutputClipping (1));
+    feedMeter (inputMeter, meters.getInputLevelDb (0), meters.getInputLevelDb (1), meters.isInputClipping (0), meters.isInputClipping (1));
+    feedMeter (outputMeter, meters.getOutputLevelDb (0), meters.getOutputLevelDb (1), meters.isOutputClipping (0), meters.isOutputClipping (1));
 
     if (isVisualsEnabled())
     {
@@ -660,7 +670,17 @@ void VelloranAudioProcessorEditor::timerCallback()
     }
 
     abButton.setToggleState (processor.activeSlotIsB.load(), juce::dontSendNotification);
-    modeSelector.repaint();
+
+    // The selector reads the mode when it paints; it needs a repaint only when the mode moved
+    // (a theme change repaints everything anyway).
+    const auto mode = juce::roundToInt (getParameterValue (processor.parameterTree, ParameterIds::mode));
+
+    if (mode != modeShown)
+    {
+        modeShown = mode;
+        modeSelector.repaint();
+    }
+
     repaintChangedSurface();
 }
 

@@ -146,5 +146,8 @@ private:
     juce::Image backgroundCache;
     int backgroundCacheTheme = -1;
 
+    // The mode the selector showed at the last tick.
+    int modeShown = -1;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VelloranAudioProcessorEditor)
 };

@@ -907,8 +907,16 @@ TEST (EditorTest, RepaintsOnlyWhatChanged)
     f.paintSurface();
     e.timerCallback();
     EXPECT_EQ (recorder->wholeRepaints, 0);
-    for (const auto& r : { oversampleBox, bypassLamp, abLamp, e.footerRect })
+    for (const auto& r : { oversampleBox, bypassLamp, abLamp, e.footerRect, e.modeSelector.getBounds(), e.inputMeter.getBounds(), e.outputMeter.getBounds() })
         EXPECT_FALSE (recorder->touched (r)) << r.toString();
+
+    setPlain (f.processor, "mode", 5.0f);
+    f.processor.meters.outputDb[0] = -12.0f;
+    e.timerCallback();
+    EXPECT_TRUE (recorder->touched (e.modeSelector.getBounds()));
+    EXPECT_TRUE (recorder->touched (e.outputMeter.getBounds()));
+    EXPECT_FALSE (recorder->touched (e.inputMeter.getBounds()));
+    recorder->areas.clear();
 
     setPlain (f.processor, "bypass", 1.0f);
     e.timerCallback();
