@@ -119,6 +119,17 @@ void VelloranAudioProcessor::copySlotAToB()
     abSlotB = extractParameterTree (abSlotA, StateIds::slotB);
 }
 
+void VelloranAudioProcessor::setVisualsEnabled (bool shouldBeEnabled)
+{
+    // The lock keeps the write off a tree that a host's state load is replacing.
+    const juce::ScopedLock lock (slotLock);
+
+    if (parameterTree.state.isValid())
+        parameterTree.state.setProperty (StateIds::visualsEnabled, shouldBeEnabled, nullptr);
+
+    visualsEnabled = shouldBeEnabled;
+}
+
 void VelloranAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     const juce::ScopedLock lock (slotLock);
@@ -157,6 +168,7 @@ void VelloranAudioProcessor::setStateInformation (const void* data, int sizeInBy
     if (tree.hasType (StateIds::parameters))
     {
         parameterTree.replaceState (sanitiseParameterState (tree, parameterTree));
+        visualsEnabled = readVisualsEnabled (parameterTree.state);
         return;
     }
 
@@ -164,7 +176,10 @@ void VelloranAudioProcessor::setStateInformation (const void* data, int sizeInBy
         return;
 
     if (auto parameters = tree.getChildWithName (StateIds::parameters); parameters.isValid())
+    {
         parameterTree.replaceState (sanitiseParameterState (parameters, parameterTree));
+        visualsEnabled = readVisualsEnabled (parameterTree.state);
+    }
 
     if (auto slot = tree.getChildWithName (StateIds::slotA); slot.isValid())
         abSlotA = slot.createCopy();

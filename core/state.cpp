@@ -103,3 +103,8 @@ std::unique_ptr<juce::XmlElement> readStateBlock (const void* data, int sizeInBy
 
     return juce::parseXML (text);
 }
+
+bool readVisualsEnabled (const juce::ValueTree& parameterState)
+{
+    return (bool) parameterState.getProperty (StateIds::visualsEnabled, true);
+}
