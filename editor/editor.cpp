@@ -1,6 +1,10 @@
 #include "editor/editor.h"
 
+#include "editor/deployment.h"
+#include "editor/help_windows.h"
 #include "editor/juce_compat.h"
+#include "editor/link_opener.h"
+#include "editor/settings_menu.h"
 
 #include <array>
 #include <cmath>
@@ -110,14 +114,6 @@ namespace
     {
         return r.toFloat();
     }
-    // Placeholders until the deployment settings land.
-    namespace deployment
-    {
-        const juce::String footerText { "Brimvale by Ostrandia" };
-        const juce::String makerSiteUrl { "https://example.org" };
-    } // namespace deployment
-
-    void openLink (const juce::String&) {}
 } // namespace
 
 float uiScaleFromPercent (float percent)
@@ -581,7 +577,7 @@ void VelloranAudioProcessorEditor::paint (juce::Graphics& g)
 
     g.setColour (surface.footerText);
     g.setFont (compat::makeFont (juce::jlimit (8.0f, 11.0f, (float) footerRect.getHeight() * 0.6f), true));
-    g.drawFittedText (deployment::footerText,
+    g.drawFittedText (deployment::footerText(),
         { textArea.getX() + 2, footerRect.getY(), juce::jmax (0, textArea.getWidth() - 4), juce::jmax (0, footerRect.getHeight()) },
         juce::Justification::centredLeft,
         1);
@@ -709,7 +705,7 @@ void VelloranAudioProcessorEditor::mouseUp (const juce::MouseEvent& event)
     }
     else if (footerRect.contains (position))
     {
-        openLink (deployment::makerSiteUrl);
+        links::open (links::Link::makerWebsite);
     }
 }
 
@@ -795,32 +791,65 @@ bool VelloranAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
 
 void VelloranAudioProcessorEditor::showSettingsMenu()
 {
+    settings_menu::showAsync (settingsButton, isVisualsEnabled(), settingsMenuActions());
 }
 
-void VelloranAudioProcessorEditor::handleSettingsMenuResult (int)
+void VelloranAudioProcessorEditor::handleSettingsMenuResult (int result)
 {
+    settings_menu::handleResult (result, settingsMenuActions());
+}
+
+settings_menu::Actions VelloranAudioProcessorEditor::settingsMenuActions()
+{
+    // The menu may answer after the editor has closed; then every action does nothing.
+    juce::Component::SafePointer<VelloranAudioProcessorEditor> safeThis (this);
+
+    settings_menu::Actions actions;
+    actions.toggleTheme = [safeThis]
+    {
+        if (safeThis != nullptr)
+            settings_menu::toggleThemeParameter (safeThis->processor.parameterTree);
+    };
+    actions.showTutorial = [safeThis]
+    {
+        if (safeThis != nullptr)
+            safeThis->showTutorial();
+    };
+    actions.showAbout = [safeThis]
+    {
+        if (safeThis != nullptr)
+            safeThis->showAbout();
+    };
+    actions.isVisualsEnabled = [safeThis]
+    { return safeThis == nullptr || safeThis->isVisualsEnabled(); };
+    actions.setVisualsEnabled = [safeThis] (bool on)
+    {
+        if (safeThis != nullptr)
+            safeThis->setVisualsEnabled (on);
+    };
+    return actions;
 }
 
 void VelloranAudioProcessorEditor::showTutorial()
 {
+    help_windows::showTutorial();
 }
 
 void VelloranAudioProcessorEditor::showAbout()
 {
+    help_windows::showAbout();
 }
 
 void VelloranAudioProcessorEditor::setVisualsEnabled (bool shouldBeEnabled)
 {
-    auto state = processor.parameterTree.state;
-
-    if (state.isValid())
-        state.setProperty ("visualsEnabled", shouldBeEnabled, nullptr);
-
+    processor.setVisualsEnabled (shouldBeEnabled);
     lavaRing.setActive (shouldBeEnabled);
     waveDisplay.repaint();
 }
 
 bool VelloranAudioProcessorEditor::isVisualsEnabled() const
 {
-    return (bool) processor.parameterTree.state.getProperty ("visualsEnabled", true);
+    // The processor's copy, which a host's state load on another thread keeps up to date, never
+    // the tree that load may be replacing.
+    return processor.isVisualsEnabled();
 }

@@ -8,6 +8,7 @@
 #include "editor/lava_ring.h"
 #include "editor/mode_selector.h"
 #include "editor/preset_browser.h"
+#include "editor/settings_menu.h"
 #include "editor/skin_set.h"
 #include "editor/wave_display.h"
 
@@ -136,6 +137,7 @@ public:
     SurfaceState paintedSurface;
 
 private:
+    settings_menu::Actions settingsMenuActions();
     SurfaceState currentSurface() const;
     void repaintChangedSurface();
     void deleteCurrentUserPresetAfterAsking();

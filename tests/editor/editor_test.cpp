@@ -1,4 +1,6 @@
+#include "editor/deployment.h"
 #include "editor/editor.h"
+#include "tests/editor/link_recorder.h"
 
 #include <gtest/gtest.h>
 
@@ -989,4 +991,74 @@ TEST (EditorTest, ClosingAndReopeningWhileAudioRunsIsSafe)
     running = false;
     audio.join();
     EXPECT_GT (blocks.load(), 0);
+}
+
+TEST (EditorTest, FooterClickOpensTheMakersSiteOnlyAfterAPaint)
+{
+    EditorFixture f (0);
+    auto& e = *f.editor;
+    LinkRecorder recorder;
+    const auto footer = e.scaleSkinRect ({ 820, 449, 260, 24 });
+
+    // Before the first paint the footer is no link yet.
+    f.releaseAt (footer.getCentre());
+    EXPECT_TRUE (recorder.opened.isEmpty());
+
+    f.paintSurface();
+    ASSERT_EQ (e.footerRect, footer);
+    f.releaseAt ({ footer.getRight(), footer.getCentreY() });
+    EXPECT_TRUE (recorder.opened.isEmpty());
+
+    f.releaseAt (footer.getCentre());
+    EXPECT_EQ (recorder.opened, juce::StringArray (deployment::makerWebsite));
+    EXPECT_TRUE (f.messages.isEmpty());
+}
+
+TEST (EditorTest, SettingsMenuResultsReachThisEditor)
+{
+    EditorFixture f (0);
+    auto& e = *f.editor;
+    GestureChecker checker;
+    f.processor.addListener (&checker);
+
+    e.handleSettingsMenuResult (1);
+    EXPECT_EQ (juce::roundToInt (getParameterValue (f.processor.parameterTree, "theme")), 1);
+    e.timerCallback();
+    EXPECT_EQ (e.skin.isLight, 1);
+    EXPECT_EQ (e.getHeight(), 392);
+
+    e.handleSettingsMenuResult (14);
+    EXPECT_FALSE (e.isVisualsEnabled());
+    EXPECT_FALSE (e.lavaRing.active);
+    EXPECT_FALSE (e.processor.parameterTree.state.getProperty ("visualsEnabled", true));
+
+    e.handleSettingsMenuResult (0);
+    e.handleSettingsMenuResult (14);
+    EXPECT_TRUE (e.isVisualsEnabled());
+    EXPECT_TRUE (e.lavaRing.active);
+
+    f.processor.removeListener (&checker);
+    EXPECT_EQ (checker.outsideGesture, 0);
+    EXPECT_EQ (checker.begins, checker.ends);
+
+    // Only the theme moved: the switch is no parameter.
+    EXPECT_EQ (checker.changes.size(), 1u);
+}
+
+TEST (EditorTest, AStateLoadThatTurnsVisualsOffStopsTheFeedAtTheNextTick)
+{
+    EditorFixture f (0);
+    auto& e = *f.editor;
+
+    VelloranAudioProcessor other;
+    other.setVisualsEnabled (false);
+    juce::MemoryBlock state;
+    other.getStateInformation (state);
+
+    f.processor.setStateInformation (state.getData(), (int) state.getSize());
+    EXPECT_FALSE (e.isVisualsEnabled());
+
+    const auto frames = e.waveDisplay.frameCounter;
+    e.timerCallback();
+    EXPECT_EQ (e.waveDisplay.frameCounter, frames);
 }
