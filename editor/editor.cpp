@@ -417,6 +417,8 @@ void VelloranAudioProcessorEditor::resized()
         child.setBounds (scaleSkinRect (lookupComponentRect (key, light ? lightRect : dark)));
     };
 
+    modeSelector.setPixelScale ((float) getWidth() / (float) baseEditorWidth);
+
     place (presetBrowser, "preset_bar", { 26, 24, 210, 33 }, { 26, 24, 210, 33 });
     place (modeSelector, "mode_panel", { 98, 310, 146, 134 }, { 98, 310, 146, 134 });
     place (waveDisplay, "wave_display", { 405, 342, 315, 91 }, { 405, 342, 315, 91 });

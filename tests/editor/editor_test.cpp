@@ -1062,3 +1062,32 @@ TEST (EditorTest, AStateLoadThatTurnsVisualsOffStopsTheFeedAtTheNextTick)
     e.timerCallback();
     EXPECT_EQ (e.waveDisplay.frameCounter, frames);
 }
+
+TEST (EditorTest, ModeDotsStayBesideTheArtworksNamesAtEverySize)
+{
+    for (const auto theme : { 0, 1 })
+    {
+        // Where the rows fall at the default size, in layout units: the artwork prints the names there.
+        EditorFixture reference (theme, 100.0f);
+        reference.editor->timerCallback();
+        const auto& selector = reference.editor->modeSelector;
+        const auto layoutHeight = (float) reference.editor->layoutSize().getHeight();
+        std::vector<float> nameRows;
+        for (int row = 0; row < 6; ++row)
+            nameRows.push_back ((float) (selector.getY() + selector.rowCentre (row)) / (float) reference.editor->getHeight() * layoutHeight);
+
+        for (const auto uiSize : { 75.0f, 125.0f, 150.0f })
+        {
+            SCOPED_TRACE (juce::String (theme) + " " + juce::String (uiSize));
+            EditorFixture f (theme, uiSize);
+            f.editor->timerCallback();
+            const auto& scaled = f.editor->modeSelector;
+
+            for (int row = 0; row < 6; ++row)
+            {
+                const auto expected = nameRows[(size_t) row] * (float) f.editor->getHeight() / layoutHeight;
+                EXPECT_NEAR ((float) (scaled.getY() + scaled.rowCentre (row)), expected, 1.5f) << row;
+            }
+        }
+    }
+}
