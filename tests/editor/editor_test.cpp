@@ -1,5 +1,6 @@
 #include "editor/deployment.h"
 #include "editor/editor.h"
+#include "editor/juce_compat.h"
 #include "tests/editor/link_recorder.h"
 
 #include <gtest/gtest.h>
@@ -1089,5 +1090,21 @@ TEST (EditorTest, ModeDotsStayBesideTheArtworksNamesAtEverySize)
                 EXPECT_NEAR ((float) (scaled.getY() + scaled.rowCentre (row)), expected, 1.5f) << row;
             }
         }
+    }
+}
+
+TEST (EditorTest, FooterTextFitsUnsqueezedAtTheDefaultSize)
+{
+    for (const auto theme : { 0, 1 })
+    {
+        SCOPED_TRACE (theme);
+        EditorFixture f (theme, 100.0f);
+        f.editor->timerCallback();
+        f.paintSurface();
+
+        const auto footer = f.editor->footerRect;
+        const auto logoSlot = theme == 0 ? 34 : 42;
+        const auto font = compat::makeFont (juce::jlimit (8.0f, 11.0f, (float) footer.getHeight() * 0.6f), true);
+        EXPECT_LE (font.getStringWidthFloat (deployment::footerText()), (float) (footer.getWidth() - logoSlot - 4));
     }
 }
