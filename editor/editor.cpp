@@ -294,7 +294,10 @@ void VelloranAudioProcessorEditor::styleValueLabel (juce::Label& label)
     label.setInterceptsMouseClicks (false, false);
     label.setColour (juce::Label::backgroundColourId, juce::Colours::transparentBlack);
     label.setColour (juce::Label::textColourId, skin.isLight != 0 ? lightText : darkText);
-    label.setFont (compat::makeFont (13.0f, false));
+    label.setFont (compat::makeFont (readoutFontHeight, false));
+
+    // The artwork's readout boxes are narrow; a small margin leaves the text their width.
+    label.setBorderSize ({ 1, 2, 1, 2 });
 }
 
 void VelloranAudioProcessorEditor::styleComboBox (juce::ComboBox& box)
@@ -417,7 +420,17 @@ void VelloranAudioProcessorEditor::resized()
         child.setBounds (scaleSkinRect (lookupComponentRect (key, light ? lightRect : dark)));
     };
 
-    modeSelector.setPixelScale ((float) getWidth() / (float) baseEditorWidth);
+    // 13 pixels at the default size: the readouts and the dots grow and shrink with the window
+    // like the artwork around them, so a readout never outgrows its box at 75 %.
+    const auto windowScale = (float) getWidth() / (float) baseEditorWidth;
+    modeSelector.setPixelScale (windowScale);
+    readoutFontHeight = 13.0f * juce::jlimit (0.5f, 2.0f, windowScale);
+
+    for (auto* label : { &inputValueLabel, &outputValueLabel })
+        label->setFont (compat::makeFont (readoutFontHeight, false));
+
+    for (auto& slot : knobSlots)
+        slot->valueLabel->setFont (compat::makeFont (readoutFontHeight, false));
 
     place (presetBrowser, "preset_bar", { 26, 24, 210, 33 }, { 26, 24, 210, 33 });
     place (modeSelector, "mode_panel", { 98, 310, 146, 134 }, { 98, 310, 146, 134 });

@@ -151,5 +151,8 @@ private:
     // The mode the selector showed at the last tick.
     int modeShown = -1;
 
+    // The readouts' text height at the current window size.
+    float readoutFontHeight = 13.0f;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VelloranAudioProcessorEditor)
 };

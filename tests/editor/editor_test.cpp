@@ -1108,3 +1108,42 @@ TEST (EditorTest, FooterTextFitsUnsqueezedAtTheDefaultSize)
         EXPECT_LE (font.getStringWidthFloat (deployment::footerText()), (float) (footer.getWidth() - logoSlot - 4));
     }
 }
+
+TEST (EditorTest, ReadoutsFitTheirBoxesAtEverySize)
+{
+    // Each readout's widest texts: both ends of its range and its default.
+    const auto textsOf = [] (juce::AudioProcessorValueTreeState& tree, const juce::String& id)
+    {
+        auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (tree.getParameter (id));
+        juce::StringArray texts;
+        for (const auto v : { 0.0f, 1.0f, parameter->getDefaultValue() })
+            texts.add (parameter->getText (v, 64));
+        return texts;
+    };
+
+    for (const auto theme : { 0, 1 })
+        for (const auto uiSize : { 75.0f, 100.0f, 125.0f, 150.0f })
+        {
+            SCOPED_TRACE (juce::String (theme) + " " + juce::String (uiSize));
+            EditorFixture f (theme, uiSize);
+            auto& e = *f.editor;
+            e.timerCallback();
+
+            std::vector<std::pair<juce::Label*, juce::String>> readouts { { &e.inputValueLabel, "input_gain" }, { &e.outputValueLabel, "output_gain" } };
+            for (auto& slot : e.knobSlots)
+                readouts.emplace_back (slot->valueLabel.get(), slot->paramId);
+
+            EXPECT_NEAR (e.inputValueLabel.getFont().getHeight(), 13.0f * (float) e.getWidth() / 1120.0f, 0.01f);
+
+            for (auto& [label, id] : readouts)
+            {
+                const auto area = label->getBorderSize().subtractedFrom (label->getLocalBounds());
+                for (const auto& text : textsOf (f.processor.parameterTree, id))
+                {
+                    // JUCE squeezes a line to 70 % of its width before it cuts it short.
+                    EXPECT_LE (0.7f * label->getFont().getStringWidthFloat (text), (float) area.getWidth()) << id << " \"" << text << "\"";
+                    EXPECT_LE (label->getFont().getHeight(), (float) label->getHeight() + 1.0f) << id;
+                }
+            }
+        }
+}
