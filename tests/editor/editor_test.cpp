@@ -2,6 +2,7 @@
 #include "editor/editor.h"
 #include "editor/juce_compat.h"
 #include "tests/editor/link_recorder.h"
+#include "tests/support/background_audio.h"
 
 #include <gtest/gtest.h>
 
@@ -960,38 +961,26 @@ TEST (EditorTest, ClosingAndReopeningWhileAudioRunsIsSafe)
     constexpr int blockSize = 128;
     processor.prepareToPlay (48000.0, blockSize);
 
-    std::atomic<bool> running { true };
-    std::atomic<int> blocks { 0 };
-    std::thread audio ([&]
-        {
-        juce::AudioBuffer<float> buffer (2, blockSize);
-        juce::MidiBuffer midi;
-        float phase = 0.0f;
-        while (running)
-        {
-            for (int i = 0; i < blockSize; ++i, phase += 0.07f)
-                for (int ch = 0; ch < 2; ++ch)
-                    buffer.setSample (ch, i, 0.9f * std::sin (phase));
-            processor.processBlock (buffer, midi);
-            ++blocks;
-        } });
-
-    for (int round = 0; round < 30; ++round)
+    int blocks = 0;
     {
-        std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
-        ASSERT_NE (editor, nullptr);
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (round % 6 == 0 ? 100 : 5);
+        const BackgroundAudio audio (processor, blockSize);
 
-        juce::Image image (juce::Image::ARGB, editor->getWidth(), editor->getHeight(), true);
-        juce::Graphics g (image);
-        editor->paintEntireComponent (g, false);
-        editor.reset();
-        EXPECT_EQ (processor.getActiveEditor(), nullptr);
+        for (int round = 0; round < 30; ++round)
+        {
+            std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
+            ASSERT_NE (editor, nullptr);
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (round % 6 == 0 ? 100 : 5);
+
+            juce::Image image (juce::Image::ARGB, editor->getWidth(), editor->getHeight(), true);
+            juce::Graphics g (image);
+            editor->paintEntireComponent (g, false);
+            editor.reset();
+            EXPECT_EQ (processor.getActiveEditor(), nullptr);
+        }
+
+        blocks = audio.blocksProcessed();
     }
-
-    running = false;
-    audio.join();
-    EXPECT_GT (blocks.load(), 0);
+    EXPECT_GT (blocks, 0);
 }
 
 TEST (EditorTest, FooterClickOpensTheMakersSiteOnlyAfterAPaint)
