@@ -45,7 +45,9 @@ namespace deployment
             .joinIntoString ("\n");
     }
 
-    // One line under the artwork; a click on it opens `makerWebsite`.
+    // One line under the artwork; a click on it opens `makerWebsite`. It has to fit the footer
+    // unsqueezed at the default size (about 195 pixels at 9 to 11 pixels high), so the licence
+    // is named in the About window instead.
     inline juce::String footerText()
     {
         return juce::String::fromUTF8 ("Ostrandia  \xc2\xb7  ostrandia.example");

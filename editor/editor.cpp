@@ -1,6 +1,10 @@
 #include "editor/editor.h"
 
+#include "editor/deployment.h"
+#include "editor/help_windows.h"
 #include "editor/juce_compat.h"
+#include "editor/link_opener.h"
+#include "editor/settings_menu.h"
 
 #include <array>
 #include <cmath>
@@ -110,14 +114,6 @@ namespace
     {
         return r.toFloat();
     }
-    // Placeholders until the deployment settings land.
-    namespace deployment
-    {
-        const juce::String footerText { "Brimvale by Ostrandia" };
-        const juce::String makerSiteUrl { "https://example.org" };
-    } // namespace deployment
-
-    void openLink (const juce::String&) {}
 } // namespace
 
 float uiScaleFromPercent (float percent)
@@ -138,6 +134,8 @@ VelloranAudioProcessorEditor::VelloranAudioProcessorEditor (VelloranAudioProcess
         juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon, "Brimvale", message);
     };
 
+    // The surface covers every pixel, so nothing behind the editor needs painting.
+    setOpaque (true);
     setResizable (true, true);
     setWantsKeyboardFocus (true);
 
@@ -296,7 +294,10 @@ void VelloranAudioProcessorEditor::styleValueLabel (juce::Label& label)
     label.setInterceptsMouseClicks (false, false);
     label.setColour (juce::Label::backgroundColourId, juce::Colours::transparentBlack);
     label.setColour (juce::Label::textColourId, skin.isLight != 0 ? lightText : darkText);
-    label.setFont (compat::makeFont (13.0f, false));
+    label.setFont (compat::makeFont (readoutFontHeight, false));
+
+    // The artwork's readout boxes are narrow; a small margin leaves the text their width.
+    label.setBorderSize ({ 1, 2, 1, 2 });
 }
 
 void VelloranAudioProcessorEditor::styleComboBox (juce::ComboBox& box)
@@ -418,6 +419,18 @@ void VelloranAudioProcessorEditor::resized()
     {
         child.setBounds (scaleSkinRect (lookupComponentRect (key, light ? lightRect : dark)));
     };
+
+    // 13 pixels at the default size: the readouts and the dots grow and shrink with the window
+    // like the artwork around them, so a readout never outgrows its box at 75 %.
+    const auto windowScale = (float) getWidth() / (float) baseEditorWidth;
+    modeSelector.setPixelScale (windowScale);
+    readoutFontHeight = 13.0f * juce::jlimit (0.5f, 2.0f, windowScale);
+
+    for (auto* label : { &inputValueLabel, &outputValueLabel })
+        label->setFont (compat::makeFont (readoutFontHeight, false));
+
+    for (auto& slot : knobSlots)
+        slot->valueLabel->setFont (compat::makeFont (readoutFontHeight, false));
 
     place (presetBrowser, "preset_bar", { 26, 24, 210, 33 }, { 26, 24, 210, 33 });
     place (modeSelector, "mode_panel", { 98, 310, 146, 134 }, { 98, 310, 146, 134 });
@@ -579,7 +592,7 @@ void VelloranAudioProcessorEditor::paint (juce::Graphics& g)
 
     g.setColour (surface.footerText);
     g.setFont (compat::makeFont (juce::jlimit (8.0f, 11.0f, (float) footerRect.getHeight() * 0.6f), true));
-    g.drawFittedText (deployment::footerText,
+    g.drawFittedText (deployment::footerText(),
         { textArea.getX() + 2, footerRect.getY(), juce::jmax (0, textArea.getWidth() - 4), juce::jmax (0, footerRect.getHeight()) },
         juce::Justification::centredLeft,
         1);
@@ -634,9 +647,17 @@ void VelloranAudioProcessorEditor::timerCallback()
     if (lastSkinWidth != layoutSize().getWidth() || std::abs (pct - lastUiSizePercent) > 0.5f)
         applyUiSize();
 
+    // A meter repaints whenever it is given levels, so an unchanged reading (silence, or no
+    // audio running) is not handed on.
+    const auto feedMeter = [] (quarrow::BitmapMeter& meter, float left, float right, bool leftClip, bool rightClip)
+    {
+        if (meter.levelDb[0] != left || meter.levelDb[1] != right || meter.clip[0] != leftClip || meter.clip[1] != rightClip)
+            meter.setLevels (left, right, leftClip, rightClip);
+    };
+
     const auto& meters = processor.meters;
-    inputMeter.setLevels (meters.getInputLevelDb (0), meters.getInputLevelDb (1), meters.isInputClipping (0), meters.isInputClipping (1));
-    outputMeter.setLevels (meters.getOutputLevelDb (0), meters.getOutputLevelDb (1), meters.isOutputClipping (0), meters.isOutputClipping (1));
+    feedMeter (inputMeter, meters.getInputLevelDb (0), meters.getInputLevelDb (1), meters.isInputClipping (0), meters.isInputClipping (1));
+    feedMeter (outputMeter, meters.getOutputLevelDb (0), meters.getOutputLevelDb (1), meters.isOutputClipping (0), meters.isOutputClipping (1));
 
     if (isVisualsEnabled())
     {
@@ -660,7 +681,17 @@ void VelloranAudioProcessorEditor::timerCallback()
     }
 
     abButton.setToggleState (processor.activeSlotIsB.load(), juce::dontSendNotification);
-    modeSelector.repaint();
+
+    // The selector reads the mode when it paints; it needs a repaint only when the mode moved
+    // (a theme change repaints everything anyway).
+    const auto mode = juce::roundToInt (getParameterValue (processor.parameterTree, ParameterIds::mode));
+
+    if (mode != modeShown)
+    {
+        modeShown = mode;
+        modeSelector.repaint();
+    }
+
     repaintChangedSurface();
 }
 
@@ -689,7 +720,7 @@ void VelloranAudioProcessorEditor::mouseUp (const juce::MouseEvent& event)
     }
     else if (footerRect.contains (position))
     {
-        openLink (deployment::makerSiteUrl);
+        links::open (links::Link::makerWebsite);
     }
 }
 
@@ -717,16 +748,28 @@ void VelloranAudioProcessorEditor::deleteCurrentUserPresetAfterAsking()
             return;
 
         auto& manager = safeThis->processor.presetManager;
-        const auto stillCurrent = ! manager.isCurrentFactoryPreset() && manager.getCurrentUserPresetFile() == presetFile;
+        auto refused = false;
 
-        if (stillCurrent && ! manager.deleteCurrentUserPreset() && safeThis->showInfoMessage != nullptr)
+        {
+            const juce::ScopedLock lock (manager.getLock());
+
+            if (! manager.isCurrentFactoryPreset() && manager.getCurrentUserPresetFile() == presetFile)
+                refused = ! manager.deleteCurrentUserPreset();
+        }
+
+        if (refused && safeThis->showInfoMessage != nullptr)
             safeThis->showInfoMessage ("The preset file could not be deleted.");
 
         safeThis->presetBrowser.repaint();
     };
 
+    auto name = presets.getCurrentName();
+
+    if (name.isEmpty())
+        name = presetFile.getFileNameWithoutExtension();
+
     if (presetBrowser.confirm != nullptr)
-        presetBrowser.confirm ("Delete the user preset \"" + presets.getCurrentName() + "\"?", onChoice);
+        presetBrowser.confirm ("Delete the user preset \"" + name + "\"?", onChoice);
 }
 
 bool VelloranAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
@@ -763,32 +806,65 @@ bool VelloranAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
 
 void VelloranAudioProcessorEditor::showSettingsMenu()
 {
+    settings_menu::showAsync (settingsButton, isVisualsEnabled(), settingsMenuActions());
 }
 
-void VelloranAudioProcessorEditor::handleSettingsMenuResult (int)
+void VelloranAudioProcessorEditor::handleSettingsMenuResult (int result)
 {
+    settings_menu::handleResult (result, settingsMenuActions());
+}
+
+settings_menu::Actions VelloranAudioProcessorEditor::settingsMenuActions()
+{
+    // The menu may answer after the editor has closed; then every action does nothing.
+    juce::Component::SafePointer<VelloranAudioProcessorEditor> safeThis (this);
+
+    settings_menu::Actions actions;
+    actions.toggleTheme = [safeThis]
+    {
+        if (safeThis != nullptr)
+            settings_menu::toggleThemeParameter (safeThis->processor.parameterTree);
+    };
+    actions.showTutorial = [safeThis]
+    {
+        if (safeThis != nullptr)
+            safeThis->showTutorial();
+    };
+    actions.showAbout = [safeThis]
+    {
+        if (safeThis != nullptr)
+            safeThis->showAbout();
+    };
+    actions.isVisualsEnabled = [safeThis]
+    { return safeThis == nullptr || safeThis->isVisualsEnabled(); };
+    actions.setVisualsEnabled = [safeThis] (bool on)
+    {
+        if (safeThis != nullptr)
+            safeThis->setVisualsEnabled (on);
+    };
+    return actions;
 }
 
 void VelloranAudioProcessorEditor::showTutorial()
 {
+    help_windows::showTutorial();
 }
 
 void VelloranAudioProcessorEditor::showAbout()
 {
+    help_windows::showAbout();
 }
 
 void VelloranAudioProcessorEditor::setVisualsEnabled (bool shouldBeEnabled)
 {
-    auto state = processor.parameterTree.state;
-
-    if (state.isValid())
-        state.setProperty ("visualsEnabled", shouldBeEnabled, nullptr);
-
+    processor.setVisualsEnabled (shouldBeEnabled);
     lavaRing.setActive (shouldBeEnabled);
     waveDisplay.repaint();
 }
 
 bool VelloranAudioProcessorEditor::isVisualsEnabled() const
 {
-    return (bool) processor.parameterTree.state.getProperty ("visualsEnabled", true);
+    // The processor's copy, which a host's state load on another thread keeps up to date, never
+    // the tree that load may be replacing.
+    return processor.isVisualsEnabled();
 }

@@ -8,6 +8,7 @@
 #include "editor/lava_ring.h"
 #include "editor/mode_selector.h"
 #include "editor/preset_browser.h"
+#include "editor/settings_menu.h"
 #include "editor/skin_set.h"
 #include "editor/wave_display.h"
 
@@ -136,6 +137,7 @@ public:
     SurfaceState paintedSurface;
 
 private:
+    settings_menu::Actions settingsMenuActions();
     SurfaceState currentSurface() const;
     void repaintChangedSurface();
     void deleteCurrentUserPresetAfterAsking();
@@ -145,6 +147,12 @@ private:
     // theme changes.
     juce::Image backgroundCache;
     int backgroundCacheTheme = -1;
+
+    // The mode the selector showed at the last tick.
+    int modeShown = -1;
+
+    // The readouts' text height at the current window size.
+    float readoutFontHeight = 13.0f;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VelloranAudioProcessorEditor)
 };

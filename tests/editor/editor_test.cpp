@@ -1,4 +1,8 @@
+#include "editor/deployment.h"
 #include "editor/editor.h"
+#include "editor/juce_compat.h"
+#include "tests/editor/link_recorder.h"
+#include "tests/support/background_audio.h"
 
 #include <gtest/gtest.h>
 
@@ -73,6 +77,12 @@ namespace
         juce::StringArray questions;
         std::function<void (bool)> pendingChoice;
     };
+
+    // Other tests may leave anything in the maker's folder, even a file where a folder belongs.
+    void clearPresetFolders()
+    {
+        PresetManager::getPresetFolder().getParentDirectory().getParentDirectory().deleteRecursively();
+    }
 
     int factoryIndexOf (const juce::String& name)
     {
@@ -707,8 +717,8 @@ TEST (EditorTest, SaveZoneWritesAUserCopyOfTheFactoryPreset)
     ASSERT_GE (index, 0);
     f.processor.presetManager.loadFactoryPreset (index);
 
+    clearPresetFolders();
     const auto file = PresetManager::getPresetFolder().getChildFile ("Ghost Behind Each Note User.vlpreset");
-    file.deleteFile();
 
     f.releaseAt (e.saveZone().getCentre());
     EXPECT_TRUE (file.existsAsFile());
@@ -737,7 +747,7 @@ TEST (EditorTest, ZonesScaleAndTheirRightAndBottomEdgesAreOutside)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (juce::String (c.theme) + " " + juce::String (c.width));
-        PresetManager::getPresetFolder().deleteRecursively();
+        clearPresetFolders();
         EditorFixture f (c.theme);
         auto& e = *f.editor;
         e.timerCallback();
@@ -766,12 +776,12 @@ TEST (EditorTest, ZonesScaleAndTheirRightAndBottomEdgesAreOutside)
         EXPECT_EQ (presetFiles(), 1);
     }
 
-    PresetManager::getPresetFolder().deleteRecursively();
+    clearPresetFolders();
 }
 
 TEST (EditorTest, DeleteZoneAsksBeforeDeletingAUserPreset)
 {
-    PresetManager::getPresetFolder().deleteRecursively();
+    clearPresetFolders();
     EditorFixture f (0);
     auto& e = *f.editor;
     auto& presets = f.processor.presetManager;
@@ -817,7 +827,7 @@ TEST (EditorTest, DeleteZoneAsksBeforeDeletingAUserPreset)
     late (true);
     EXPECT_TRUE (file.existsAsFile());
 
-    PresetManager::getPresetFolder().deleteRecursively();
+    clearPresetFolders();
 }
 
 TEST (EditorTest, ArrowKeysStepFactoryPresetsOnlyWithoutModifiers)
@@ -901,8 +911,16 @@ TEST (EditorTest, RepaintsOnlyWhatChanged)
     f.paintSurface();
     e.timerCallback();
     EXPECT_EQ (recorder->wholeRepaints, 0);
-    for (const auto& r : { oversampleBox, bypassLamp, abLamp, e.footerRect })
+    for (const auto& r : { oversampleBox, bypassLamp, abLamp, e.footerRect, e.modeSelector.getBounds(), e.inputMeter.getBounds(), e.outputMeter.getBounds() })
         EXPECT_FALSE (recorder->touched (r)) << r.toString();
+
+    setPlain (f.processor, "mode", 5.0f);
+    f.processor.meters.outputDb[0] = -12.0f;
+    e.timerCallback();
+    EXPECT_TRUE (recorder->touched (e.modeSelector.getBounds()));
+    EXPECT_TRUE (recorder->touched (e.outputMeter.getBounds()));
+    EXPECT_FALSE (recorder->touched (e.inputMeter.getBounds()));
+    recorder->areas.clear();
 
     setPlain (f.processor, "bypass", 1.0f);
     e.timerCallback();
@@ -943,36 +961,178 @@ TEST (EditorTest, ClosingAndReopeningWhileAudioRunsIsSafe)
     constexpr int blockSize = 128;
     processor.prepareToPlay (48000.0, blockSize);
 
-    std::atomic<bool> running { true };
-    std::atomic<int> blocks { 0 };
-    std::thread audio ([&]
-        {
-        juce::AudioBuffer<float> buffer (2, blockSize);
-        juce::MidiBuffer midi;
-        float phase = 0.0f;
-        while (running)
-        {
-            for (int i = 0; i < blockSize; ++i, phase += 0.07f)
-                for (int ch = 0; ch < 2; ++ch)
-                    buffer.setSample (ch, i, 0.9f * std::sin (phase));
-            processor.processBlock (buffer, midi);
-            ++blocks;
-        } });
-
-    for (int round = 0; round < 30; ++round)
+    int blocks = 0;
     {
-        std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
-        ASSERT_NE (editor, nullptr);
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (round % 6 == 0 ? 100 : 5);
+        const BackgroundAudio audio (processor, blockSize);
 
-        juce::Image image (juce::Image::ARGB, editor->getWidth(), editor->getHeight(), true);
-        juce::Graphics g (image);
-        editor->paintEntireComponent (g, false);
-        editor.reset();
-        EXPECT_EQ (processor.getActiveEditor(), nullptr);
+        for (int round = 0; round < 30; ++round)
+        {
+            std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
+            ASSERT_NE (editor, nullptr);
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (round % 6 == 0 ? 100 : 5);
+
+            juce::Image image (juce::Image::ARGB, editor->getWidth(), editor->getHeight(), true);
+            juce::Graphics g (image);
+            editor->paintEntireComponent (g, false);
+            editor.reset();
+            EXPECT_EQ (processor.getActiveEditor(), nullptr);
+        }
+
+        blocks = audio.blocksProcessed();
     }
+    EXPECT_GT (blocks, 0);
+}
 
-    running = false;
-    audio.join();
-    EXPECT_GT (blocks.load(), 0);
+TEST (EditorTest, FooterClickOpensTheMakersSiteOnlyAfterAPaint)
+{
+    EditorFixture f (0);
+    auto& e = *f.editor;
+    LinkRecorder recorder;
+    const auto footer = e.scaleSkinRect ({ 820, 449, 260, 24 });
+
+    // Before the first paint the footer is no link yet.
+    f.releaseAt (footer.getCentre());
+    EXPECT_TRUE (recorder.opened.isEmpty());
+
+    f.paintSurface();
+    ASSERT_EQ (e.footerRect, footer);
+    f.releaseAt ({ footer.getRight(), footer.getCentreY() });
+    EXPECT_TRUE (recorder.opened.isEmpty());
+
+    f.releaseAt (footer.getCentre());
+    EXPECT_EQ (recorder.opened, juce::StringArray (deployment::makerWebsite));
+    EXPECT_TRUE (f.messages.isEmpty());
+}
+
+TEST (EditorTest, SettingsMenuResultsReachThisEditor)
+{
+    EditorFixture f (0);
+    auto& e = *f.editor;
+    GestureChecker checker;
+    f.processor.addListener (&checker);
+
+    e.handleSettingsMenuResult (1);
+    EXPECT_EQ (juce::roundToInt (getParameterValue (f.processor.parameterTree, "theme")), 1);
+    e.timerCallback();
+    EXPECT_EQ (e.skin.isLight, 1);
+    EXPECT_EQ (e.getHeight(), 392);
+
+    e.handleSettingsMenuResult (14);
+    EXPECT_FALSE (e.isVisualsEnabled());
+    EXPECT_FALSE (e.lavaRing.active);
+    EXPECT_FALSE (e.processor.parameterTree.state.getProperty ("visualsEnabled", true));
+
+    e.handleSettingsMenuResult (0);
+    e.handleSettingsMenuResult (14);
+    EXPECT_TRUE (e.isVisualsEnabled());
+    EXPECT_TRUE (e.lavaRing.active);
+
+    f.processor.removeListener (&checker);
+    EXPECT_EQ (checker.outsideGesture, 0);
+    EXPECT_EQ (checker.begins, checker.ends);
+
+    // Only the theme moved: the switch is no parameter.
+    EXPECT_EQ (checker.changes.size(), 1u);
+}
+
+TEST (EditorTest, AStateLoadThatTurnsVisualsOffStopsTheFeedAtTheNextTick)
+{
+    EditorFixture f (0);
+    auto& e = *f.editor;
+
+    VelloranAudioProcessor other;
+    other.setVisualsEnabled (false);
+    juce::MemoryBlock state;
+    other.getStateInformation (state);
+
+    f.processor.setStateInformation (state.getData(), (int) state.getSize());
+    EXPECT_FALSE (e.isVisualsEnabled());
+
+    const auto frames = e.waveDisplay.frameCounter;
+    e.timerCallback();
+    EXPECT_EQ (e.waveDisplay.frameCounter, frames);
+}
+
+TEST (EditorTest, ModeDotsStayBesideTheArtworksNamesAtEverySize)
+{
+    for (const auto theme : { 0, 1 })
+    {
+        // Where the rows fall at the default size, in layout units: the artwork prints the names there.
+        EditorFixture reference (theme, 100.0f);
+        reference.editor->timerCallback();
+        const auto& selector = reference.editor->modeSelector;
+        const auto layoutHeight = (float) reference.editor->layoutSize().getHeight();
+        std::vector<float> nameRows;
+        for (int row = 0; row < 6; ++row)
+            nameRows.push_back ((float) (selector.getY() + selector.rowCentre (row)) / (float) reference.editor->getHeight() * layoutHeight);
+
+        for (const auto uiSize : { 75.0f, 125.0f, 150.0f })
+        {
+            SCOPED_TRACE (juce::String (theme) + " " + juce::String (uiSize));
+            EditorFixture f (theme, uiSize);
+            f.editor->timerCallback();
+            const auto& scaled = f.editor->modeSelector;
+
+            for (int row = 0; row < 6; ++row)
+            {
+                const auto expected = nameRows[(size_t) row] * (float) f.editor->getHeight() / layoutHeight;
+                EXPECT_NEAR ((float) (scaled.getY() + scaled.rowCentre (row)), expected, 1.5f) << row;
+            }
+        }
+    }
+}
+
+TEST (EditorTest, FooterTextFitsUnsqueezedAtTheDefaultSize)
+{
+    for (const auto theme : { 0, 1 })
+    {
+        SCOPED_TRACE (theme);
+        EditorFixture f (theme, 100.0f);
+        f.editor->timerCallback();
+        f.paintSurface();
+
+        const auto footer = f.editor->footerRect;
+        const auto logoSlot = theme == 0 ? 34 : 42;
+        const auto font = compat::makeFont (juce::jlimit (8.0f, 11.0f, (float) footer.getHeight() * 0.6f), true);
+        EXPECT_LE (font.getStringWidthFloat (deployment::footerText()), (float) (footer.getWidth() - logoSlot - 4));
+    }
+}
+
+TEST (EditorTest, ReadoutsFitTheirBoxesAtEverySize)
+{
+    // Each readout's widest texts: both ends of its range and its default.
+    const auto textsOf = [] (juce::AudioProcessorValueTreeState& tree, const juce::String& id)
+    {
+        auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (tree.getParameter (id));
+        juce::StringArray texts;
+        for (const auto v : { 0.0f, 1.0f, parameter->getDefaultValue() })
+            texts.add (parameter->getText (v, 64));
+        return texts;
+    };
+
+    for (const auto theme : { 0, 1 })
+        for (const auto uiSize : { 75.0f, 100.0f, 125.0f, 150.0f })
+        {
+            SCOPED_TRACE (juce::String (theme) + " " + juce::String (uiSize));
+            EditorFixture f (theme, uiSize);
+            auto& e = *f.editor;
+            e.timerCallback();
+
+            std::vector<std::pair<juce::Label*, juce::String>> readouts { { &e.inputValueLabel, "input_gain" }, { &e.outputValueLabel, "output_gain" } };
+            for (auto& slot : e.knobSlots)
+                readouts.emplace_back (slot->valueLabel.get(), slot->paramId);
+
+            EXPECT_NEAR (e.inputValueLabel.getFont().getHeight(), 13.0f * (float) e.getWidth() / 1120.0f, 0.01f);
+
+            for (auto& [label, id] : readouts)
+            {
+                const auto area = label->getBorderSize().subtractedFrom (label->getLocalBounds());
+                for (const auto& text : textsOf (f.processor.parameterTree, id))
+                {
+                    // JUCE squeezes a line to 70 % of its width before it cuts it short.
+                    EXPECT_LE (0.7f * label->getFont().getStringWidthFloat (text), (float) area.getWidth()) << id << " \"" << text << "\"";
+                    EXPECT_LE (label->getFont().getHeight(), (float) label->getHeight() + 1.0f) << id;
+                }
+            }
+        }
 }

@@ -2,11 +2,8 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <gtest/gtest.h>
 
+#include "support/background_audio.h"
 #include "support/signal_checks.h"
-
-#include <atomic>
-#include <cmath>
-#include <thread>
 
 namespace
 {
@@ -419,32 +416,20 @@ TEST_F (Vst3HostTest, ReopeningTheEditorWhileAudioRunsIsSafe)
     constexpr int blockSize = 256;
     instance->prepareToPlay (48000.0, blockSize);
 
-    std::atomic<bool> running { true };
-    std::atomic<int> blocks { 0 };
-    std::thread audio ([&] {
-        juce::AudioBuffer<float> buffer (2, blockSize);
-        juce::MidiBuffer midi;
-        float phase = 0.0f;
-        while (running)
-        {
-            for (int i = 0; i < blockSize; ++i, phase += 0.05f)
-                for (int ch = 0; ch < 2; ++ch)
-                    buffer.setSample (ch, i, 0.5f * std::sin (phase));
-            instance->processBlock (buffer, midi);
-            ++blocks;
-        }
-    });
-
-    for (int round = 0; round < 25; ++round)
+    int blocks = 0;
     {
-        std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
-        ASSERT_NE (editor, nullptr);
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (round % 5 == 0 ? 120 : 10);
-        editor.reset();
-    }
+        const BackgroundAudio audio (*instance, blockSize);
 
-    running = false;
-    audio.join();
-    EXPECT_GT (blocks.load(), 0);
+        for (int round = 0; round < 25; ++round)
+        {
+            std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
+            ASSERT_NE (editor, nullptr);
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (round % 5 == 0 ? 120 : 10);
+            editor.reset();
+        }
+
+        blocks = audio.blocksProcessed();
+    }
+    EXPECT_GT (blocks, 0);
     instance->releaseResources();
 }
