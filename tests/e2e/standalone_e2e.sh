@@ -205,7 +205,7 @@ editor_size_is() { read_editor_geometry && [ "$ed_w" = "$1" ] && [ "$ed_h" = "$2
 # Opens the settings menu and picks the n-th item with the keyboard (Down n times, Return).
 choose_setting() {
     click_rect_centre $(scaled_rect "${settings_rect[@]}")
-    # The menu is open once it takes the keys; give it its own window first.
+    # The menu is a window of its own; the keys wait until it shows.
     menu_open() { [ "$(xdotool search --onlyvisible --name '' 2>/dev/null | wc -l)" -gt "$windows_before_menu" ]; }
     wait_for menu_open || return 1
     local keys=()
@@ -236,8 +236,11 @@ windows_before_menu=$(xdotool search --onlyvisible --name '' 2>/dev/null | wc -l
 # (1120 / (1196 / 476) = 445.7 gives 446), so an editor whose own height is truncated needs an
 # aspect that gives that height back.
 if editor_size_is 1120 445; then pass "editor opens at 1120 x 445"; else fail "editor opens at ${ed_w} x ${ed_h}, not 1120 x 445"; fi
+# A window not painted yet is black; the Dark artwork is dark but not black.
+painted() { [ "$(editor_brightness)" -gt 2 ]; }
+wait_for painted
 dark_brightness=$(editor_brightness)
-if [ "${dark_brightness:-100}" -lt 30 ]; then pass "editor opens in Dark (mean brightness $dark_brightness %)"; else fail "editor does not open in Dark (mean brightness $dark_brightness %)"; fi
+if [ "${dark_brightness:-0}" -gt 2 ] && [ "${dark_brightness:-100}" -lt 30 ]; then pass "editor opens in Dark (mean brightness $dark_brightness %)"; else fail "editor does not open in Dark (mean brightness $dark_brightness %)"; fi
 
 # Visual effects off through the settings menu (fifth item): the ember ring goes, and the wave
 # display stops moving, so the tab clicks below are judged on still pictures.
