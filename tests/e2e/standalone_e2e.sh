@@ -12,6 +12,8 @@ set -u
 app=${1:?usage: standalone_e2e.sh <standalone program>}
 skip=77
 timeout_seconds=${BRIMVALE_E2E_TIMEOUT:-30}
+# The whole run stays well inside CTest's limit, so the clean-up below always gets to run.
+budget_seconds=${BRIMVALE_E2E_BUDGET:-420}
 
 for tool in Xvfb xprop xdotool import compare identify; do
     if ! command -v "$tool" >/dev/null 2>&1; then
@@ -31,6 +33,7 @@ cleanup() {
     if [ "${keep_work:-0}" = 1 ]; then echo "pictures and logs kept in $work"; else rm -rf "$work"; fi
 }
 trap cleanup EXIT
+trap 'exit 1' INT TERM
 
 failures=0
 fail() {
@@ -43,6 +46,7 @@ pass() { echo "ok: $*"; }
 # Polls a command until it succeeds or the time is up; no fixed sleeps that flake under load.
 wait_for() {
     local deadline=$((SECONDS + timeout_seconds))
+    [ $deadline -gt "$budget_seconds" ] && deadline=$budget_seconds
     until "$@"; do
         [ $SECONDS -ge $deadline ] && return 1
         sleep 0.1
