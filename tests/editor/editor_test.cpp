@@ -1149,8 +1149,6 @@ TEST (EditorTest, DownKeyOpensThePresetMenu)
 
     const auto index = f.processor.presetManager.getCurrentIndex();
     EXPECT_TRUE (e.keyPressed (juce::KeyPress (juce::KeyPress::downKey)));
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
-
     EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus());
     juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
     EXPECT_EQ (f.processor.presetManager.getCurrentIndex(), index);
