@@ -40,7 +40,7 @@ namespace deployment
             "\"Quarrow is a memory that never decays.\"",
             "",
             juce::String::fromUTF8 ("VST3 \xc2\xb7 Standalone \xc2\xb7 64-bit"),
-            "Free software under the GNU General Public License 3.0.",
+            "Free software under the GPL-3.0.",
         }
             .joinIntoString ("\n");
     }
