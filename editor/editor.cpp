@@ -110,9 +110,14 @@ namespace
         return {};
     }
 
-    juce::Rectangle<float> toFloat (juce::Rectangle<int> r)
+    // 75, 100, 125, 150, then 75 again; a value between steps goes to the step above its nearest.
+    float nextUiSizeStep (float current)
     {
-        return r.toFloat();
+        for (size_t i = 0; i + 1 < uiSizeSteps.size(); ++i)
+            if (current < 0.5f * (uiSizeSteps[i] + uiSizeSteps[i + 1]))
+                return uiSizeSteps[i + 1];
+
+        return uiSizeSteps.front();
     }
 } // namespace
 
@@ -214,11 +219,7 @@ VelloranAudioProcessorEditor::VelloranAudioProcessorEditor (VelloranAudioProcess
 
     uiSizeButton.onClick = [this]
     {
-        const auto v = getParameterValue (processor.parameterTree, ParameterIds::uiSize);
-        const auto next = v < 87.5f ? 100.0f : v < 112.5f ? 125.0f
-            : v < 137.5f                                  ? 150.0f
-                                                          : 75.0f;
-        setParameterValue (processor.parameterTree, ParameterIds::uiSize, next);
+        setParameterValue (processor.parameterTree, ParameterIds::uiSize, nextUiSizeStep (getParameterValue (processor.parameterTree, ParameterIds::uiSize)));
         applyUiSize();
     };
 
@@ -534,6 +535,29 @@ const juce::Image& VelloranAudioProcessorEditor::scaledBackground()
     return backgroundCache;
 }
 
+const juce::Image& VelloranAudioProcessorEditor::scaledLogo (float width, float height)
+{
+    const auto& picture = skin.currentSkin().logo;
+    const auto w = juce::roundToInt (width);
+    const auto h = juce::roundToInt (height);
+
+    if (! picture.isValid() || w <= 0 || h <= 0)
+    {
+        logoCache = {};
+        logoCacheTheme = -1;
+        return logoCache;
+    }
+
+    // The picture is far larger than its slot; shrinking it once per size keeps paints cheap.
+    if (logoCacheTheme != skin.isLight || logoCache.getWidth() != w || logoCache.getHeight() != h)
+    {
+        logoCache = picture.rescaled (w, h, juce::Graphics::highResamplingQuality);
+        logoCacheTheme = skin.isLight;
+    }
+
+    return logoCache;
+}
+
 void VelloranAudioProcessorEditor::paint (juce::Graphics& g)
 {
     applyTheme();
@@ -551,15 +575,12 @@ void VelloranAudioProcessorEditor::paint (juce::Graphics& g)
 
     const auto drawInfoBox = [this, &g, &dark] (juce::Rectangle<float> box, const juce::String& text, juce::Justification justification)
     {
-        const auto scaled = toFloat (scaleSkinRect (box));
+        const auto r = scaleSkinRect (box);
         g.setColour (juce::Colour (dark ? 0xF5050403u : 0xF5EEE6DAu));
-        g.fillRoundedRectangle (scaled, 2.0f);
+        g.fillRoundedRectangle (r.toFloat(), 2.0f);
         g.setColour (skin.isLight != 0 ? lightText : darkText);
-        g.setFont (compat::makeFont (juce::jlimit (9.0f, 13.0f, scaled.getHeight() * 0.58f), true));
-        g.drawFittedText (text,
-            juce::Rectangle<int> ((int) scaled.getX() + 2, (int) scaled.getY(), juce::jmax (0, (int) scaled.getWidth() - 4), juce::jmax (0, (int) scaled.getHeight())),
-            justification,
-            1);
+        g.setFont (compat::makeFont (juce::jlimit (9.0f, 13.0f, (float) r.getHeight() * 0.58f), true));
+        g.drawFittedText (text, { r.getX() + 2, r.getY(), juce::jmax (0, r.getWidth() - 4), juce::jmax (0, r.getHeight()) }, justification, 1);
     };
 
     if (tree.getParameter (ParameterIds::oversample) != nullptr)
@@ -570,12 +591,12 @@ void VelloranAudioProcessorEditor::paint (juce::Graphics& g)
 
     const auto bypassOn = getParameterValue (tree, ParameterIds::bypass) > 0.5f;
     g.setColour (bypassOn ? surface.bypassOn : surface.bypassOff);
-    g.fillEllipse (toFloat (scaleSkinRect (surface.bypassLamp)));
+    g.fillEllipse (scaleSkinRect (surface.bypassLamp).toFloat());
 
     if (processor.activeSlotIsB.load())
     {
         g.setColour (surface.abLampColour);
-        g.fillEllipse (toFloat (scaleSkinRect (surface.abLamp)));
+        g.fillEllipse (scaleSkinRect (surface.abLamp).toFloat());
     }
 
     footerRect = scaleSkinRect (surface.footer);
@@ -584,9 +605,12 @@ void VelloranAudioProcessorEditor::paint (juce::Graphics& g)
     if (const auto& logo = skin.currentSkin().logo; logo.isValid())
     {
         const auto m = juce::jmin (footerRect.getWidth(), (int) surface.logoSlotWidth);
-        g.drawImage (logo,
-            juce::Rectangle<int> (footerRect.getX() + 2, footerRect.getY() + 2, juce::jmax (0, m - 4), juce::jmax (0, footerRect.getHeight() - 4)).toFloat(),
-            juce::RectanglePlacement::xMid | juce::RectanglePlacement::yMid | juce::RectanglePlacement::onlyReduceInSize);
+        const juce::Rectangle<int> logoArea (footerRect.getX() + 2, footerRect.getY() + 2, juce::jmax (0, m - 4), juce::jmax (0, footerRect.getHeight() - 4));
+        const auto placed = juce::RectanglePlacement (juce::RectanglePlacement::xMid | juce::RectanglePlacement::yMid | juce::RectanglePlacement::onlyReduceInSize)
+                                .appliedTo (logo.getBounds().toFloat(), logoArea.toFloat());
+
+        if (const auto& small = scaledLogo (placed.getWidth(), placed.getHeight()); small.isValid())
+            g.drawImage (small, placed, juce::RectanglePlacement::stretchToFit);
         textArea = { footerRect.getX() + m, footerRect.getY(), footerRect.getWidth() - m, footerRect.getHeight() };
     }
 

@@ -142,11 +142,14 @@ private:
     void repaintChangedSurface();
     void deleteCurrentUserPresetAfterAsking();
     const juce::Image& scaledBackground();
+    const juce::Image& scaledLogo (float width, float height);
 
     // The background picture scaled once to the editor's size, redone only when the size or the
     // theme changes.
     juce::Image backgroundCache;
     int backgroundCacheTheme = -1;
+    juce::Image logoCache;
+    int logoCacheTheme = -1;
 
     // The mode the selector showed at the last tick.
     int modeShown = -1;

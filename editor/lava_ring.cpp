@@ -4,39 +4,39 @@
 
 namespace quarrow
 {
+    struct LavaRing::Palette
+    {
+        juce::Colour glowInner, glowMiddle, glowOuter, ringBody, ringCore, spark, emberOuter, emberCore;
+    };
+
+    const LavaRing::Palette& LavaRing::paletteFor (const SkinSet* skin)
+    {
+        using C = juce::Colour;
+        static const Palette dark {
+            C::fromFloatRGBA (1.0f, 0.55f, 0.18f, 1.0f),
+            C::fromFloatRGBA (1.0f, 0.25f, 0.05f, 1.0f),
+            C::fromFloatRGBA (0.7f, 0.10f, 0.02f, 1.0f),
+            C::fromFloatRGBA (1.0f, 0.35f, 0.08f, 1.0f),
+            C::fromFloatRGBA (1.0f, 0.82f, 0.34f, 1.0f),
+            C::fromFloatRGBA (1.0f, 0.85f, 0.35f, 1.0f),
+            C::fromFloatRGBA (1.0f, 0.65f, 0.20f, 1.0f),
+            C::fromFloatRGBA (1.0f, 0.95f, 0.65f, 1.0f)
+        };
+        static const Palette light {
+            C::fromFloatRGBA (0.94f, 0.34f, 0.06f, 1.0f),
+            C::fromFloatRGBA (0.86f, 0.18f, 0.03f, 1.0f),
+            C::fromFloatRGBA (0.55f, 0.05f, 0.01f, 1.0f),
+            C::fromFloatRGBA (0.9f, 0.28f, 0.05f, 1.0f),
+            C::fromFloatRGBA (1.0f, 0.62f, 0.18f, 1.0f),
+            C::fromFloatRGBA (0.95f, 0.55f, 0.10f, 1.0f),
+            C::fromFloatRGBA (0.95f, 0.45f, 0.08f, 1.0f),
+            C::fromFloatRGBA (1.0f, 0.85f, 0.40f, 1.0f)
+        };
+        return skin != nullptr && skin->isLight != 0 ? light : dark;
+    }
+
     namespace
     {
-        struct RingColours
-        {
-            juce::Colour glowInner, glowMiddle, glowOuter, ringBody, ringCore, spark, emberOuter, emberCore;
-        };
-
-        const RingColours& coloursFor (const SkinSet* skin)
-        {
-            using C = juce::Colour;
-            static const RingColours dark {
-                C::fromFloatRGBA (1.0f, 0.55f, 0.18f, 1.0f),
-                C::fromFloatRGBA (1.0f, 0.25f, 0.05f, 1.0f),
-                C::fromFloatRGBA (0.7f, 0.10f, 0.02f, 1.0f),
-                C::fromFloatRGBA (1.0f, 0.35f, 0.08f, 1.0f),
-                C::fromFloatRGBA (1.0f, 0.82f, 0.34f, 1.0f),
-                C::fromFloatRGBA (1.0f, 0.85f, 0.35f, 1.0f),
-                C::fromFloatRGBA (1.0f, 0.65f, 0.20f, 1.0f),
-                C::fromFloatRGBA (1.0f, 0.95f, 0.65f, 1.0f)
-            };
-            static const RingColours light {
-                C::fromFloatRGBA (0.94f, 0.34f, 0.06f, 1.0f),
-                C::fromFloatRGBA (0.86f, 0.18f, 0.03f, 1.0f),
-                C::fromFloatRGBA (0.55f, 0.05f, 0.01f, 1.0f),
-                C::fromFloatRGBA (0.9f, 0.28f, 0.05f, 1.0f),
-                C::fromFloatRGBA (1.0f, 0.62f, 0.18f, 1.0f),
-                C::fromFloatRGBA (0.95f, 0.55f, 0.10f, 1.0f),
-                C::fromFloatRGBA (0.95f, 0.45f, 0.08f, 1.0f),
-                C::fromFloatRGBA (1.0f, 0.85f, 0.40f, 1.0f)
-            };
-            return skin != nullptr && skin->isLight != 0 ? light : dark;
-        }
-
         constexpr float twoPi = juce::MathConstants<float>::twoPi;
         constexpr float minimumVisibleLevel = 0.02f;
     } // namespace
@@ -157,7 +157,7 @@ namespace quarrow
         if (! isDrawing())
             return;
 
-        const auto& colours = coloursFor (skin);
+        const auto& colours = paletteFor (skin);
         const auto shape = geometry();
         const auto seed = rngState;
         const auto at = [&shape] (float angle, float radius)
@@ -174,13 +174,17 @@ namespace quarrow
         outside.setUsingNonZeroWinding (false);
         g.reduceClipRegion (outside);
 
-        const auto glowAlpha = 0.16f + 0.5f * level;
+        // The glow's stops all scale with one alpha, so the gradient is drawn once at full
+        // strength and then laid down at that alpha: a radial gradient costs far more per pixel
+        // than copying a picture.
         const auto glowRadius = 1.18f * shape.radius;
-        juce::ColourGradient glow (colours.glowInner.withAlpha (glowAlpha), shape.cx, shape.cy, colours.glowOuter.withAlpha (0.0f), shape.cx + glowRadius, shape.cy, true);
-        glow.addColour (0.55, colours.glowMiddle.withAlpha (0.7f * glowAlpha));
-        glow.addColour (0.78, colours.glowOuter.withAlpha (0.35f * glowAlpha));
-        g.setGradientFill (glow);
-        g.fillEllipse (shape.cx - glowRadius, shape.cy - glowRadius, 2.0f * glowRadius, 2.0f * glowRadius);
+        const auto glowArea = juce::Rectangle<float> (shape.cx - glowRadius, shape.cy - glowRadius, 2.0f * glowRadius, 2.0f * glowRadius)
+                                  .getSmallestIntegerContainer()
+                                  .getIntersection (getLocalBounds());
+        const auto& glow = glowPicture (colours, shape);
+        g.setOpacity (juce::jlimit (0.0f, 1.0f, 0.16f + 0.5f * level));
+        g.drawImage (glow, glowArea.getX(), glowArea.getY(), glowArea.getWidth(), glowArea.getHeight(), glowArea.getX(), glowArea.getY(), glowArea.getWidth(), glowArea.getHeight());
+        g.setOpacity (1.0f);
 
         // The outline passes through the midpoints between wobbling points, which keeps it smooth.
         std::array<RingPoint, numRingPoints + 2> points;
@@ -252,6 +256,27 @@ namespace quarrow
         }
 
         g.restoreState();
+    }
+
+    const juce::Image& LavaRing::glowPicture (const Palette& colours, const Geometry& shape)
+    {
+        const auto light = skin != nullptr && skin->isLight != 0;
+
+        if (glowCache.isValid() && glowCache.getBounds() == getLocalBounds() && glowCacheIsLight == light)
+            return glowCache;
+
+        glowCache = juce::Image (juce::Image::ARGB, juce::jmax (1, getWidth()), juce::jmax (1, getHeight()), true);
+        glowCacheIsLight = light;
+
+        const auto glowRadius = 1.18f * shape.radius;
+        juce::ColourGradient gradient (colours.glowInner, shape.cx, shape.cy, colours.glowOuter.withAlpha (0.0f), shape.cx + glowRadius, shape.cy, true);
+        gradient.addColour (0.55, colours.glowMiddle.withAlpha (0.7f));
+        gradient.addColour (0.78, colours.glowOuter.withAlpha (0.35f));
+
+        juce::Graphics g (glowCache);
+        g.setGradientFill (gradient);
+        g.fillEllipse (shape.cx - glowRadius, shape.cy - glowRadius, 2.0f * glowRadius, 2.0f * glowRadius);
+        return glowCache;
     }
 
     std::uint32_t LavaRing::stepRng (std::uint32_t& state)

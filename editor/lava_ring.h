@@ -80,7 +80,17 @@ namespace quarrow
             float cx, cy, radius, hole, inner, thick;
         };
 
+        // The ring's own colours, one set per theme.
+        struct Palette;
+        static const Palette& paletteFor (const SkinSet* skin);
+
         Geometry geometry() const;
+
+        // The glow at full strength for the current size and theme, drawn on first use.
+        const juce::Image& glowPicture (const Palette& colours, const Geometry& shape);
+
+        juce::Image glowCache;
+        bool glowCacheIsLight = false;
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LavaRing)
     };

@@ -13,6 +13,8 @@ namespace quarrow
     PresetBrowser::PresetBrowser (VelloranAudioProcessor& processorToUse) :
         processor (processorToUse)
     {
+        showMenu = [this] (const juce::PopupMenu& menu, std::function<void (int)> onResult)
+        { juce::PopupMenu (menu).showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this), std::move (onResult)); };
         confirm = [this] (const juce::String& question, std::function<void (bool)> onChoice)
         { showConfirmWindow (question, std::move (onChoice)); };
         repaint();
@@ -153,8 +155,11 @@ namespace quarrow
 
     void PresetBrowser::showPresetMenu()
     {
+        if (! showMenu)
+            return;
+
         // The bar may be gone by the time the menu returns (the editor closed meanwhile).
-        buildPresetMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this),
+        showMenu (buildPresetMenu(),
             [safeThis = juce::Component::SafePointer<PresetBrowser> (this)] (int result)
             {
                 if (safeThis != nullptr)

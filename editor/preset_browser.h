@@ -33,6 +33,10 @@ namespace quarrow
         // tests put their own in its place.
         using ConfirmFunction = std::function<void (const juce::String& question, std::function<void (bool confirmed)> onChoice)>;
 
+        // Shows a built menu without blocking and later calls back with the chosen id (0 when
+        // dismissed). The default opens it against the bar; tests put their own in its place.
+        using MenuFunction = std::function<void (const juce::PopupMenu& menu, std::function<void (int result)> onResult)>;
+
         explicit PresetBrowser (VelloranAudioProcessor& processorToUse);
 
         // Closes a confirm window that is still open: it names this bar as its owner.
@@ -75,6 +79,7 @@ namespace quarrow
         // The user files the last built menu listed, in item order.
         juce::Array<juce::File> listedUserFiles;
 
+        MenuFunction showMenu;
         ConfirmFunction confirm;
 
     private:

@@ -1,6 +1,7 @@
 // Paints each theme as the editor will show it: the background picture with the skinned widgets,
 // readouts, information boxes, lamps and footer in place, at a few UI sizes, and writes PNG files
-// into the given folder, for checking the artwork by eye.
+// into the given folder, for checking the artwork by eye. The preset bar, wave display and ember
+// ring are also written alone, at their 150 % sizes.
 //
 //   BrimvalePreview <output folder>
 
@@ -10,11 +11,16 @@
 #include "editor/bitmap_meter.h"
 #include "editor/bitmap_slider.h"
 #include "editor/juce_compat.h"
+#include "editor/lava_ring.h"
 #include "editor/mode_selector.h"
+#include "editor/preset_browser.h"
+#include "editor/wave_display.h"
 #include "editor/skin_set.h"
 #include "tools/readout_geometry.h"
 
+#include <cmath>
 #include <iostream>
+#include <vector>
 
 namespace
 {
@@ -42,6 +48,98 @@ namespace
         child.paintEntireComponent (g, false);
     }
 
+    // A few ticks at a steady level, so the embers have spread out as they do in use.
+    void settleRing (quarrow::LavaRing& ring, float level)
+    {
+        ring.setLevel (level);
+        ring.level = level;
+
+        for (int i = 0; i < 40; ++i)
+            ring.timerCallback();
+    }
+
+    // A plucked, slightly detuned chord as the engine's output, with the amounts the processor
+    // publishes before it has run.
+    void feedWaveDisplay (quarrow::WaveDisplay& wave)
+    {
+        std::vector<float> block (1024);
+
+        for (int push = 0; push < 6; ++push)
+        {
+            for (int i = 0; i < 1024; ++i)
+            {
+                const auto t = static_cast<float> (push * 1024 + i) / 48000.0f;
+                const auto envelope = 0.55f + 0.3f * std::sin (juce::MathConstants<float>::twoPi * 1.3f * t);
+                block[(size_t) i] = envelope * (0.5f * std::sin (juce::MathConstants<float>::twoPi * 110.0f * t) + 0.25f * std::sin (juce::MathConstants<float>::twoPi * 331.0f * t) + 0.12f * std::sin (juce::MathConstants<float>::twoPi * 1490.0f * t) + 0.04f * std::sin (juce::MathConstants<float>::twoPi * 5200.0f * t));
+            }
+
+            wave.setVisualState (0.62f, 0.72f, 0.37f, 0.46f);
+            wave.pushSamples (block.data(), 1024);
+        }
+    }
+
+    void writePng (const juce::File& file, const juce::Image& image, bool& ok)
+    {
+        file.deleteFile();
+        juce::FileOutputStream stream (file);
+        juce::PNGImageFormat png;
+        ok = stream.openedOk() && png.writeImageToStream (image, stream) && ok;
+    }
+
+    // Each of the three new widgets alone at the size the 150 % Dark editor gives it, over the
+    // theme's own background colour: the wave display on every view, the ring at full level with
+    // the Quarrow knob on top.
+    void writeWidgetPictures (const juce::File& folder, SkinSet& skin, VelloranAudioProcessor& processor, bool& ok)
+    {
+        const auto prefix = juce::String ("widget_") + (skin.isLight != 0 ? "light_" : "dark_");
+        const char* viewNames[] = { "wave", "spectrum", "memory" };
+
+        for (int view = 0; view < 3; ++view)
+        {
+            quarrow::WaveDisplay wave;
+            wave.setSkin (&skin);
+            feedWaveDisplay (wave);
+            wave.view = view;
+            wave.setSize (442, 128);
+            writePng (folder.getChildFile (prefix + "wave_display_" + viewNames[view] + ".png"), wave.createComponentSnapshot (wave.getLocalBounds()), ok);
+        }
+
+        {
+            juce::Image image (juce::Image::ARGB, 357, 355, true);
+            juce::Graphics g (image);
+            g.fillAll (skin.backgroundColour());
+
+            quarrow::LavaRing ring;
+            ring.setSkin (&skin);
+            settleRing (ring, 1.0f);
+            paintChild (g, ring, { 0, 0, 357, 355 });
+
+            if (const auto* entry = skin.currentSkin().findKnob ("quarrow"))
+            {
+                quarrow::BitmapKnob knob (true);
+                knob.setSkin (&skin);
+                knob.setKnobId ("quarrow");
+                knob.setRange (0.0, 1.0);
+                knob.setValue (0.72);
+                const auto size = juce::roundToInt (static_cast<float> (entry->crop.getWidth()) * 1.4f);
+                paintChild (g, knob, juce::Rectangle<int> (size, size).withCentre ({ 178, 177 }));
+            }
+
+            writePng (folder.getChildFile (prefix + "ember_ring.png"), image, ok);
+        }
+
+        {
+            quarrow::PresetBrowser bar (processor);
+            bar.setSkin (&skin);
+            bar.setSize (315, 50);
+            juce::Image image (juce::Image::ARGB, 315, 50, true);
+            juce::Graphics g (image);
+            g.fillAll (skin.backgroundColour());
+            bar.paintEntireComponent (g, false);
+            writePng (folder.getChildFile (prefix + "preset_bar.png"), image, ok);
+        }
+    }
+
     juce::Image renderTheme (SkinSet& skin, VelloranAudioProcessor& processor, int width)
     {
         const auto& current = skin.currentSkin();
@@ -59,24 +157,26 @@ namespace
         const juce::StringArray values { "550 ms", "42.0 %", "63.0 %", "72.0 %", "5.2 kHz", "38.0 %", "46.0 %", "58.0 %", "6.2 s", "37.0 %", "54.0 %" };
         const float proportions[] = { 0.0f, 0.1f, 0.25f, 0.72f, 0.5f, 0.38f, 0.46f, 0.58f, 0.9f, 1.0f, 0.54f };
 
-        // Preset bar, wave display stand-ins: what those widgets paint, reduced to their boxes.
+        // The ember ring sits behind everything, around the Quarrow knob.
+        if (const auto* quarrowKnob = current.findKnob ("quarrow"))
         {
-            const auto bar = scale (current.componentBounds ("preset_bar", {})).toFloat();
-            const auto fill = light ? juce::Colour (238, 230, 218).withAlpha ((juce::uint8) 245) : juce::Colour (13, 10, 8).withAlpha ((juce::uint8) 245);
-            g.setColour (fill);
-            g.fillRoundedRectangle (bar.getX() + 2, bar.getY() + 4, 36, bar.getHeight() - 8, 3);
-            g.fillRoundedRectangle (bar.getX() + 44, bar.getY() + 4, bar.getWidth() - 88, bar.getHeight() - 8, 3);
-            g.fillRoundedRectangle (bar.getRight() - 38, bar.getY() + 4, 36, bar.getHeight() - 8, 3);
-            g.setColour (textColour);
-            g.setFont (compat::makeFont (12.0f, true));
-            g.drawFittedText ("Ghost Behind Each Note", juce::Rectangle<float> (bar.getX() + 48, bar.getY() + 4, bar.getWidth() - 96, bar.getHeight() - 8).toNearestInt(), juce::Justification::centred, 1);
+            const auto w = static_cast<float> (quarrowKnob->crop.getWidth());
+            const auto h = static_cast<float> (quarrowKnob->crop.getHeight());
+            quarrow::LavaRing ring;
+            ring.setSkin (&skin);
+            settleRing (ring, 1.0f);
+            paintChild (g, ring, scale ({ quarrowKnob->center.x - 1.35f * w, quarrowKnob->center.y - 1.35f * h, 2.7f * w, 2.7f * h }));
+        }
 
-            const auto wave = scale (current.componentBounds ("wave_display", {})).toFloat();
-            g.setColour (light ? juce::Colour (230, 216, 194) : juce::Colour (10, 6, 4));
-            g.fillRect (wave);
-            g.setColour (skin.mutedColour());
-            g.setFont (compat::makeFont (10.5f, true));
-            g.drawText ("WAVE          SPECTRUM          MEMORY", wave.withHeight (28.0f), juce::Justification::centred);
+        {
+            quarrow::PresetBrowser bar (processor);
+            bar.setSkin (&skin);
+            paintChild (g, bar, scale (current.componentBounds ("preset_bar", {})));
+
+            quarrow::WaveDisplay wave;
+            wave.setSkin (&skin);
+            feedWaveDisplay (wave);
+            paintChild (g, wave, scale (current.componentBounds ("wave_display", {})));
         }
 
         for (int i = 0; i < SkinSet::knobOrder().size(); ++i)
@@ -182,12 +282,10 @@ int main (int argc, char** argv)
 
         for (auto [width, label] : { std::pair<int, const char*> { 1120, "100" }, { 840, "75" } })
         {
-            const auto file = folder.getChildFile (juce::String ("preview_") + (theme != 0 ? "light_" : "dark_") + label + ".png");
-            file.deleteFile();
-            juce::FileOutputStream stream (file);
-            juce::PNGImageFormat png;
-            ok = stream.openedOk() && png.writeImageToStream (renderTheme (skin, processor, width), stream) && ok;
+            writePng (folder.getChildFile (juce::String ("preview_") + (theme != 0 ? "light_" : "dark_") + label + ".png"), renderTheme (skin, processor, width), ok);
         }
+
+        writeWidgetPictures (folder, skin, processor, ok);
     }
 
     return ok ? 0 : 1;

@@ -1136,3 +1136,21 @@ TEST (EditorTest, ReadoutsFitTheirBoxesAtEverySize)
             }
         }
 }
+
+TEST (EditorTest, DownKeyOpensThePresetMenu)
+{
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+        GTEST_SKIP() << "a popup menu needs a display";
+
+    EditorFixture f (0);
+    auto& e = *f.editor;
+    e.addToDesktop (0);
+    e.setVisible (true);
+
+    const auto index = f.processor.presetManager.getCurrentIndex();
+    EXPECT_TRUE (e.keyPressed (juce::KeyPress (juce::KeyPress::downKey)));
+    EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus());
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    EXPECT_EQ (f.processor.presetManager.getCurrentIndex(), index);
+    e.removeFromDesktop();
+}

@@ -1,0 +1,389 @@
+#include "core/processor.h"
+#include "editor/preset_browser.h"
+#include "tests/editor/recording_renderer.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace
+{
+    juce::MouseEvent pressAt (juce::Component& component, int x)
+    {
+        const juce::Point<float> position (static_cast<float> (x), 10.0f);
+        return { juce::Desktop::getInstance().getMainMouseSource(), position, juce::ModifierKeys::leftButtonModifier, juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &component, &component, juce::Time::getCurrentTime(), position, juce::Time::getCurrentTime(), 1, false };
+    }
+
+    struct Item
+    {
+        int id;
+        juce::String text;
+        bool enabled, ticked;
+    };
+
+    std::vector<Item> itemsOf (const juce::PopupMenu& menu)
+    {
+        std::vector<Item> items;
+
+        for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        {
+            const auto& item = it.getItem();
+            items.push_back ({ item.itemID, item.text, item.isEnabled, item.isTicked });
+        }
+
+        return items;
+    }
+
+    // Pixels are stored premultiplied, so a translucent colour reads back within two steps.
+    bool nearlyEqual (juce::Colour a, juce::Colour b)
+    {
+        return std::abs (a.getRed() - b.getRed()) <= 2 && std::abs (a.getGreen() - b.getGreen()) <= 2
+            && std::abs (a.getBlue() - b.getBlue()) <= 2 && a.getAlpha() == b.getAlpha();
+    }
+
+    const juce::PopupMenu* subMenuOf (const juce::PopupMenu& menu, const juce::String& name)
+    {
+        for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+            if (it.getItem().text == name)
+                return it.getItem().subMenu.get();
+
+        return nullptr;
+    }
+
+    // A bar on a fresh processor whose menu and confirm window are captured instead of shown.
+    class PresetBrowserTest : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            PresetManager::getPresetFolder().deleteRecursively();
+            browser = std::make_unique<quarrow::PresetBrowser> (processor);
+            browser->setBounds (0, 0, 300, 36);
+            browser->showMenu = [this] (const juce::PopupMenu& menu, std::function<void (int)> onResult)
+            {
+                ++menusShown;
+                shownMenu = menu;
+                menuCallback = std::move (onResult);
+            };
+            browser->confirm = [this] (const juce::String& question, std::function<void (bool)> onChoice)
+            {
+                questions.add (question);
+                confirmCallback = std::move (onChoice);
+            };
+        }
+
+        void TearDown() override { PresetManager::getPresetFolder().deleteRecursively(); }
+
+        juce::File saveUserPreset (const juce::String& name)
+        {
+            EXPECT_TRUE (manager().savePreset (name, "User", {}));
+            return PresetManager::presetFileFor (name);
+        }
+
+        PresetManager& manager() { return processor.presetManager; }
+
+        VelloranAudioProcessor processor;
+        std::unique_ptr<quarrow::PresetBrowser> browser;
+        int menusShown = 0;
+        juce::PopupMenu shownMenu;
+        std::function<void (int)> menuCallback;
+        juce::StringArray questions;
+        std::function<void (bool)> confirmCallback;
+    };
+
+    int factoryCount() { return (int) getFactoryPresets().size(); }
+} // namespace
+
+TEST_F (PresetBrowserTest, ClickZonesStepBackOpenTheMenuOrStepForward)
+{
+    const int width = browser->getWidth();
+    struct Case
+    {
+        int x;
+        int expectedIndex; // -1: the menu opens and the preset stays
+    };
+
+    const Case cases[] = { { 0, 2 }, { 39, 2 }, { 40, -1 }, { 150, -1 }, { width - 40, -1 }, { width - 39, 4 }, { width - 1, 4 } };
+
+    for (const auto& c : cases)
+    {
+        manager().loadFactoryPreset (3);
+        const auto menusBefore = menusShown;
+        browser->mouseDown (pressAt (*browser, c.x));
+        EXPECT_EQ (manager().getCurrentIndex(), c.expectedIndex < 0 ? 3 : c.expectedIndex) << "x " << c.x;
+        EXPECT_EQ (menusShown - menusBefore, c.expectedIndex < 0 ? 1 : 0) << "x " << c.x;
+    }
+
+    // In a bar narrower than 80 pixels the zones overlap and the previous step wins.
+    browser->setSize (60, 36);
+    manager().loadFactoryPreset (3);
+    browser->mouseDown (pressAt (*browser, 30));
+    EXPECT_EQ (manager().getCurrentIndex(), 2);
+}
+
+TEST_F (PresetBrowserTest, StepsWrapAtBothEndsAndStepBackFromTheLastFactoryPresetAfterAUserPreset)
+{
+    const auto clickPrevious = [this]
+    { browser->mouseDown (pressAt (*browser, 10)); };
+    const auto clickNext = [this]
+    { browser->mouseDown (pressAt (*browser, browser->getWidth() - 10)); };
+
+    manager().loadFactoryPreset (0);
+    clickPrevious();
+    EXPECT_EQ (manager().getCurrentIndex(), factoryCount() - 1);
+    clickNext();
+    EXPECT_EQ (manager().getCurrentIndex(), 0);
+    EXPECT_TRUE (manager().isCurrentFactoryPreset());
+
+    manager().loadFactoryPreset (6);
+    ASSERT_TRUE (manager().loadPresetFile (saveUserPreset ("Mine")));
+    clickPrevious();
+    EXPECT_TRUE (manager().isCurrentFactoryPreset());
+    EXPECT_EQ (manager().getCurrentIndex(), 5);
+    EXPECT_EQ (manager().getCurrentName(), getFactoryPresets()[5].name);
+}
+
+TEST_F (PresetBrowserTest, MenuListsPresetsWithTicksForTheCurrentOne)
+{
+    const auto ashes = saveUserPreset ("Ashes");
+    saveUserPreset ("bright");
+    saveUserPreset ("Cinders");
+
+    for (const auto userCurrent : { false, true })
+    {
+        if (userCurrent)
+            ASSERT_TRUE (manager().loadPresetFile (PresetManager::presetFileFor ("bright")));
+        else
+            manager().loadFactoryPreset (4);
+
+        const auto menu = browser->buildPresetMenu();
+        const auto top = itemsOf (menu);
+        ASSERT_EQ (top.size(), 5u);
+        EXPECT_EQ (top[0].text, "Factory");
+        EXPECT_EQ (top[1].text, "User");
+        EXPECT_EQ (top[3].id, 1);
+        EXPECT_EQ (top[3].text, "Save current as user preset");
+        EXPECT_TRUE (top[3].enabled);
+        EXPECT_EQ (top[4].id, 2);
+        EXPECT_EQ (top[4].text, "Delete current user preset");
+        EXPECT_EQ (top[4].enabled, userCurrent);
+
+        const auto factory = itemsOf (*subMenuOf (menu, "Factory"));
+        ASSERT_EQ ((int) factory.size(), factoryCount());
+
+        for (int i = 0; i < factoryCount(); ++i)
+        {
+            EXPECT_EQ (factory[(size_t) i].id, 1000 + i);
+            EXPECT_EQ (factory[(size_t) i].text, getFactoryPresets()[(size_t) i].name);
+            EXPECT_TRUE (factory[(size_t) i].enabled);
+            EXPECT_EQ (factory[(size_t) i].ticked, ! userCurrent && i == 4);
+        }
+
+        const auto user = itemsOf (*subMenuOf (menu, "User"));
+        ASSERT_EQ (user.size(), 3u);
+        const char* names[] = { "Ashes", "bright", "Cinders" }; // by name, ignoring case
+
+        for (int i = 0; i < 3; ++i)
+        {
+            EXPECT_EQ (user[(size_t) i].id, 2000 + i);
+            EXPECT_EQ (user[(size_t) i].text, names[i]);
+            EXPECT_TRUE (user[(size_t) i].enabled);
+            EXPECT_EQ (user[(size_t) i].ticked, userCurrent && i == 1);
+        }
+    }
+
+    EXPECT_EQ (browser->listedUserFiles.getFirst(), ashes);
+}
+
+TEST_F (PresetBrowserTest, EmptyUserFolderShowsOneDisabledPlaceholder)
+{
+    const auto user = itemsOf (*subMenuOf (browser->buildPresetMenu(), "User"));
+    ASSERT_EQ (user.size(), 1u);
+    EXPECT_EQ (user[0].id, 2999);
+    EXPECT_EQ (user[0].text, "No user presets");
+    EXPECT_FALSE (user[0].enabled);
+    EXPECT_FALSE (user[0].ticked);
+}
+
+TEST_F (PresetBrowserTest, MenuResultsActOnTheItemsTheMenuShowed)
+{
+    saveUserPreset ("Bravo");
+    const auto charlie = saveUserPreset ("Charlie");
+    manager().loadFactoryPreset (2);
+    browser->showPresetMenu();
+    ASSERT_TRUE (menuCallback != nullptr);
+
+    // A file sorted before the others appears while the menu is open: the item still loads the
+    // file it showed.
+    saveUserPreset ("Alpha");
+    menuCallback (2001);
+    EXPECT_FALSE (manager().isCurrentFactoryPreset());
+    EXPECT_EQ (manager().getCurrentUserPresetFile(), charlie);
+
+    menuCallback (1007);
+    EXPECT_TRUE (manager().isCurrentFactoryPreset());
+    EXPECT_EQ (manager().getCurrentIndex(), 7);
+
+    // A file removed while the menu was open loads nothing.
+    ASSERT_TRUE (charlie.deleteFile());
+    menuCallback (2001);
+    EXPECT_TRUE (manager().isCurrentFactoryPreset());
+    EXPECT_EQ (manager().getCurrentIndex(), 7);
+
+    // Dismissal, ids no item carries and indices past the listing change nothing.
+    for (const auto result : { 0, -1, 3, 999, 2002, 2998, 2999, 3000, 100000 })
+    {
+        menuCallback (result);
+        EXPECT_TRUE (manager().isCurrentFactoryPreset()) << result;
+        EXPECT_EQ (manager().getCurrentIndex(), 7) << result;
+    }
+
+    EXPECT_EQ (PresetManager::getUserPresetFiles().size(), 2);
+    menuCallback (1);
+    EXPECT_TRUE (PresetManager::presetFileFor (getFactoryPresets()[7].name + " User").existsAsFile());
+    EXPECT_TRUE (questions.isEmpty());
+}
+
+TEST_F (PresetBrowserTest, DeletingAsksFirstAndOnlyDeleteDeletesTheFileItAskedAbout)
+{
+    const auto ember = saveUserPreset ("Ember");
+    const auto other = saveUserPreset ("Other");
+    ASSERT_TRUE (manager().loadPresetFile (ember));
+
+    browser->handlePresetMenuResult (2);
+    ASSERT_EQ (questions.size(), 1);
+    EXPECT_EQ (questions[0], "Delete the user preset \"Ember\"?");
+    EXPECT_TRUE (ember.existsAsFile()); // asking deletes nothing
+
+    confirmCallback (false);
+    EXPECT_TRUE (ember.existsAsFile());
+
+    browser->handlePresetMenuResult (2);
+    confirmCallback (true);
+    EXPECT_FALSE (ember.existsAsFile());
+    EXPECT_TRUE (manager().isCurrentFactoryPreset());
+
+    // The answer applies to the preset it named: another one loaded meanwhile stays.
+    ASSERT_TRUE (manager().loadPresetFile (other));
+    browser->handlePresetMenuResult (2);
+    manager().loadFactoryPreset (1);
+    ASSERT_TRUE (manager().loadPresetFile (saveUserPreset ("Third")));
+    confirmCallback (true);
+    EXPECT_TRUE (other.existsAsFile());
+    EXPECT_TRUE (PresetManager::presetFileFor ("Third").existsAsFile());
+
+    // With a factory preset current there is nothing to delete and nothing to ask.
+    manager().loadFactoryPreset (0);
+    questions.clear();
+    browser->handlePresetMenuResult (2);
+    EXPECT_TRUE (questions.isEmpty());
+}
+
+TEST_F (PresetBrowserTest, CallbacksOutlivingTheBarTouchNothing)
+{
+    const auto ember = saveUserPreset ("Ember");
+    ASSERT_TRUE (manager().loadPresetFile (ember));
+    browser->showPresetMenu();
+    browser->handlePresetMenuResult (2);
+    ASSERT_TRUE (menuCallback != nullptr && confirmCallback != nullptr);
+
+    browser.reset();
+    menuCallback (1);
+    menuCallback (1000);
+    confirmCallback (true);
+
+    EXPECT_TRUE (ember.existsAsFile());
+    EXPECT_EQ (manager().getCurrentUserPresetFile(), ember);
+    EXPECT_EQ (PresetManager::getUserPresetFiles().size(), 1);
+}
+
+TEST_F (PresetBrowserTest, PaintsTheNameAndChevronsInsideTheBoxesOnly)
+{
+    SkinSet skins;
+    manager().loadFactoryPreset (1);
+
+    struct Case
+    {
+        int theme; // -1: no skin set
+        juce::Colour text, box;
+    };
+
+    const Case cases[] = {
+        { -1, juce::Colours::white, juce::Colour ((juce::uint8) 13, 10, 8, (juce::uint8) 245) },
+        { 0, juce::Colour (229, 212, 184), juce::Colour ((juce::uint8) 13, 10, 8, (juce::uint8) 245) },
+        { 1, juce::Colour (45, 36, 30), juce::Colour ((juce::uint8) 238, 230, 218, (juce::uint8) 245) },
+    };
+
+    for (const auto& c : cases)
+    {
+        if (c.theme >= 0)
+            skins.setTheme (c.theme);
+
+        browser->setSkin (c.theme >= 0 ? &skins : nullptr);
+        const auto painted = paintRecorded (*browser);
+        const auto& image = painted.image;
+
+        EXPECT_TRUE (nearlyEqual (image.getPixelAt (5, 8), c.box)) << c.theme;
+        EXPECT_TRUE (nearlyEqual (image.getPixelAt (60, 30), c.box)) << c.theme;
+        EXPECT_TRUE (nearlyEqual (image.getPixelAt (295, 8), c.box)) << c.theme;
+
+        // The artwork shows through around and between the boxes.
+        for (const auto& [x, y] : { std::pair { 150, 1 }, std::pair { 41, 18 }, std::pair { 258, 18 }, std::pair { 299, 18 }, std::pair { 150, 34 } })
+            EXPECT_EQ (image.getPixelAt (x, y).getAlpha(), 0) << c.theme << " " << x << "," << y;
+
+        // Two chevrons in the text colour at alpha 235, one in each arrow box.
+        const auto chevrons = painted.fillsInColour (c.text);
+        auto inPrevious = 0, inNext = 0, opaqueText = 0;
+
+        for (const auto& fill : chevrons)
+        {
+            if (fill.colour.getAlpha() == 235)
+            {
+                inPrevious += browser->previousBox().contains (fill.bounds.getCentre()) ? 1 : 0;
+                inNext += browser->nextBox().contains (fill.bounds.getCentre()) ? 1 : 0;
+            }
+        }
+
+        for (int y = 4; y < 32; ++y)
+            for (int x = 48; x < 252; ++x)
+                opaqueText += image.getPixelAt (x, y) == c.text ? 1 : 0;
+
+        EXPECT_EQ (inPrevious, 1) << c.theme;
+        EXPECT_EQ (inNext, 1) << c.theme;
+        EXPECT_GT (opaqueText, 20) << c.theme;
+    }
+}
+
+TEST_F (PresetBrowserTest, NarrowAndLowBarsShrinkTheirBoxesWithoutFailing)
+{
+    SkinSet skins;
+    browser->setSkin (&skins);
+    manager().loadFactoryPreset (0);
+    const auto textColour = skins.textColour();
+
+    const auto nameDrawn = [&] (int width, int height)
+    {
+        browser->setSize (width, height);
+        const auto image = paintRecorded (*browser).image;
+        auto count = 0;
+
+        for (int y = 0; y < height; ++y)
+            for (int x = 44; x < juce::jmax (44, width - 44); ++x)
+                count += image.getPixelAt (x, y).getAlpha() != 0 && image.getPixelAt (x, y).getRed() > 100 ? 1 : 0;
+
+        return count > 0;
+    };
+
+    EXPECT_TRUE (nameDrawn (200, 36));
+    EXPECT_FALSE (nameDrawn (96, 36)); // the text rectangle has no width left
+    EXPECT_FALSE (nameDrawn (88, 36));
+    EXPECT_EQ (browser->nameBox().getWidth(), 0.0f);
+    EXPECT_EQ (browser->previousBox().getWidth(), 36.0f);
+
+    browser->setSize (300, 6);
+    EXPECT_EQ (browser->previousBox().getHeight(), 0.0f);
+    const auto low = paintRecorded (*browser);
+    EXPECT_TRUE (low.image.isValid());
+    EXPECT_FALSE (low.fillsInColour (textColour).empty()); // chevrons shrink to a point, still drawn
+}
