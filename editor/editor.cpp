@@ -141,6 +141,7 @@ VelloranAudioProcessorEditor::VelloranAudioProcessorEditor (VelloranAudioProcess
 
     // The surface covers every pixel, so nothing behind the editor needs painting.
     setOpaque (true);
+    setConstrainer (&sizeConstrainer);
     setResizable (true, true);
     setWantsKeyboardFocus (true);
 
@@ -373,6 +374,54 @@ void VelloranAudioProcessorEditor::applyUiSize()
     const auto width = (int) (scale * (float) baseEditorWidth);
     const auto height = (int) ((double) width / aspect);
     setBounds (getX(), getY(), width, height);
+}
+
+void VelloranAudioProcessorEditor::SizeConstrainer::checkBounds (juce::Rectangle<int>& bounds,
+    const juce::Rectangle<int>& previous,
+    const juce::Rectangle<int>& limits,
+    bool isStretchingTop,
+    bool isStretchingLeft,
+    bool isStretchingBottom,
+    bool isStretchingRight)
+{
+    // JUCE applies the size limits and keeps the window on screen; the aspect is applied here.
+    const auto aspect = getFixedAspectRatio();
+    setFixedAspectRatio (0.0);
+    juce::ComponentBoundsConstrainer::checkBounds (bounds, previous, limits, isStretchingTop, isStretchingLeft, isStretchingBottom, isStretchingRight);
+    setFixedAspectRatio (aspect);
+
+    if (aspect <= 0.0 || bounds.isEmpty())
+        return;
+
+    const auto vertical = isStretchingTop || isStretchingBottom;
+    const auto horizontal = isStretchingLeft || isStretchingRight;
+    auto widthFollows = vertical && ! horizontal;
+
+    if (vertical == horizontal)
+    {
+        const auto oldRatio = previous.getHeight() > 0 ? previous.getWidth() / (double) previous.getHeight() : 0.0;
+        widthFollows = oldRatio > bounds.getWidth() / (double) bounds.getHeight();
+    }
+
+    auto width = bounds.getWidth();
+
+    if (widthFollows)
+        width = juce::jlimit (getMinimumWidth(), getMaximumWidth(), juce::roundToInt (bounds.getHeight() * aspect));
+
+    const auto height = (int) ((double) width / aspect);
+
+    if (vertical && ! horizontal)
+        bounds.setBounds (previous.getX() + (previous.getWidth() - width) / 2, bounds.getY(), width, height);
+    else if (horizontal && ! vertical)
+        bounds.setBounds (bounds.getX(), previous.getY() + (previous.getHeight() - height) / 2, width, height);
+    else
+        bounds.setSize (width, height);
+
+    if (isStretchingLeft)
+        bounds.setX (previous.getRight() - width);
+
+    if (isStretchingTop)
+        bounds.setY (previous.getBottom() - height);
 }
 
 void VelloranAudioProcessorEditor::refreshValueLabels()

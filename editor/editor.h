@@ -125,6 +125,21 @@ public:
     float lastUiSizePercent = -1.0f;
     int lastSkinWidth = 0;
 
+    // JUCE's constrainer rounds a height worked out from the width, while the UI-size steps cut
+    // it (1120 / 2.513 gives 445, not 446). This one cuts too, so a host or the standalone window
+    // that checks the editor's size against it keeps the size the steps gave.
+    struct SizeConstrainer : juce::ComponentBoundsConstrainer
+    {
+        void checkBounds (juce::Rectangle<int>& bounds,
+            const juce::Rectangle<int>& previous,
+            const juce::Rectangle<int>& limits,
+            bool isStretchingTop,
+            bool isStretchingLeft,
+            bool isStretchingBottom,
+            bool isStretchingRight) override;
+    };
+    SizeConstrainer sizeConstrainer;
+
     // What the editor's own surface showed at the last tick; the tick repaints only what moved.
     struct SurfaceState
     {

@@ -599,6 +599,18 @@ TEST (EditorTest, CornerDragKeepsAspectAndLimitsAndTheTickLeavesIt)
     constrainer->setBoundsForComponent (&e, { 0, 0, 4000, 2000 }, false, false, true, true);
     EXPECT_LE (e.getWidth(), 1680);
     EXPECT_LE (e.getHeight(), 668);
+
+    // A window that checks the step sizes against the constrainer (as the standalone program
+    // does when it opens) keeps them: heights are cut, not rounded, in both themes.
+    for (const auto theme : { 0, 1 })
+        for (const auto uiSize : { 75.0f, 100.0f, 125.0f, 150.0f })
+        {
+            EditorFixture g (theme, uiSize);
+            g.editor->timerCallback();
+            const auto stepSize = g.editor->getBounds();
+            g.editor->getConstrainer()->setBoundsForComponent (g.editor.get(), stepSize, false, false, false, false);
+            EXPECT_EQ (g.editor->getBounds(), stepSize) << theme << " " << uiSize;
+        }
 }
 
 TEST (EditorTest, ReadoutsShowTheParameterTexts)
