@@ -1,5 +1,7 @@
 #include "core/processor.h"
 
+#include "editor/editor.h"
+
 namespace
 {
     const juce::String productVersion { "1.0.6" };
@@ -33,7 +35,7 @@ bool VelloranAudioProcessor::isMidiEffect() const { return false; }
 
 juce::AudioProcessorEditor* VelloranAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new VelloranAudioProcessorEditor (*this);
 }
 
 bool VelloranAudioProcessor::hasEditor() const { return true; }
@@ -117,6 +119,17 @@ void VelloranAudioProcessor::copySlotAToB()
     abSlotB = extractParameterTree (abSlotA, StateIds::slotB);
 }
 
+void VelloranAudioProcessor::setVisualsEnabled (bool shouldBeEnabled)
+{
+    // The lock keeps the write off a tree that a host's state load is replacing.
+    const juce::ScopedLock lock (slotLock);
+
+    if (parameterTree.state.isValid())
+        parameterTree.state.setProperty (StateIds::visualsEnabled, shouldBeEnabled, nullptr);
+
+    visualsEnabled = shouldBeEnabled;
+}
+
 void VelloranAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     const juce::ScopedLock lock (slotLock);
@@ -155,6 +168,7 @@ void VelloranAudioProcessor::setStateInformation (const void* data, int sizeInBy
     if (tree.hasType (StateIds::parameters))
     {
         parameterTree.replaceState (sanitiseParameterState (tree, parameterTree));
+        visualsEnabled = readVisualsEnabled (parameterTree.state);
         return;
     }
 
@@ -162,7 +176,10 @@ void VelloranAudioProcessor::setStateInformation (const void* data, int sizeInBy
         return;
 
     if (auto parameters = tree.getChildWithName (StateIds::parameters); parameters.isValid())
+    {
         parameterTree.replaceState (sanitiseParameterState (parameters, parameterTree));
+        visualsEnabled = readVisualsEnabled (parameterTree.state);
+    }
 
     if (auto slot = tree.getChildWithName (StateIds::slotA); slot.isValid())
         abSlotA = slot.createCopy();

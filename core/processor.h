@@ -69,6 +69,13 @@ public:
     void toggleABSlot();
     void copySlotAToB();
 
+    // The editor's visual-effects switch. It is not a parameter: hosts never see it, switching it
+    // makes no change gesture, and neither A/B slots nor presets carry it. It travels with the
+    // saved state as "visualsEnabled" on the parameter tree's root. The editor's timer reads the
+    // copy kept here, never the tree that a host thread may be replacing at that moment.
+    void setVisualsEnabled (bool shouldBeEnabled);
+    bool isVisualsEnabled() const noexcept { return visualsEnabled.load(); }
+
     // Copies the newest samples of the output ring into the destination, oldest first: the count
     // asked for (all 4096 when it is outside 1..4096), never more than the destination holds.
     int readWaveform (float* destination, int destinationCapacity, int count) const;
@@ -113,6 +120,8 @@ public:
     std::atomic<std::uint32_t> waveformWritePos { 0 };
 
 private:
+    std::atomic<bool> visualsEnabled { true };
+
     void processInPieces (juce::AudioBuffer<float>& buffer, bool hostBypassed);
     void processPiece (juce::AudioBuffer<float>& buffer, bool hostBypassed);
     void appendToWaveformRing (const juce::AudioBuffer<float>& buffer);

@@ -95,3 +95,8 @@ std::unique_ptr<juce::XmlElement> readStateBlock (const void* data, int sizeInBy
     const auto text = juce::String::fromUTF8 (static_cast<const char*> (data) + 8, juce::jmin (sizeInBytes - 8, textLength));
     return parseOutsideDocument (text);
 }
+
+bool readVisualsEnabled (const juce::ValueTree& parameterState)
+{
+    return (bool) parameterState.getProperty (StateIds::visualsEnabled, true);
+}

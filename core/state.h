@@ -21,6 +21,10 @@ juce::ValueTree sanitiseParameterState (const juce::ValueTree& state, juce::Audi
 // refused or its text is not safe to parse. Bytes past the stated text are never looked at.
 std::unique_ptr<juce::XmlElement> readStateBlock (const void* data, int sizeInBytes);
 
+// The editor's visual-effects switch as a parameter-tree state holds it: on unless the state says
+// otherwise (states saved before the switch was first used have no such attribute).
+bool readVisualsEnabled (const juce::ValueTree& parameterState);
+
 namespace StateIds
 {
     inline const juce::Identifier root { "VelloranState" };
@@ -34,4 +38,5 @@ namespace StateIds
     inline const juce::Identifier value { "value" };
     inline const juce::Identifier version { "version" };
     inline const juce::Identifier activeSlot { "activeABSlot" };
+    inline const juce::Identifier visualsEnabled { "visualsEnabled" };
 } // namespace StateIds

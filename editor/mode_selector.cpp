@@ -2,6 +2,8 @@
 
 #include "core/parameters.h"
 
+#include <cmath>
+
 namespace quarrow
 {
     ModeSelector::ModeSelector (juce::AudioProcessorValueTreeState* tree) :
@@ -14,25 +16,49 @@ namespace quarrow
         skin = newSkin;
     }
 
+    void ModeSelector::setPixelScale (float newScale)
+    {
+        const auto scale = std::isfinite (newScale) && newScale > 0.0f ? newScale : 1.0f;
+
+        if (scale != pixelScale)
+        {
+            pixelScale = scale;
+            repaint();
+        }
+    }
+
+    int ModeSelector::defaultHeight() const
+    {
+        return juce::roundToInt ((float) getHeight() / pixelScale);
+    }
+
+    int ModeSelector::defaultRowHeight() const
+    {
+        return juce::jmax (0, defaultHeight() - 2 * topOffset) / numModes();
+    }
+
     int ModeSelector::numModes() const
     {
         return modeChoiceNames().size();
     }
 
+    // The rows are worked out at the default size, where the artwork placed the names, and then
+    // scaled, so that rounding never lets them drift apart from the names further down.
     int ModeSelector::rowHeight() const
     {
-        return juce::jmax (0, getHeight() - 52) / numModes();
+        return juce::roundToInt ((float) defaultRowHeight() * pixelScale);
     }
 
     int ModeSelector::rowCentre (int row) const
     {
-        const auto r = rowHeight();
-        return topOffset + row * r + r / 2;
+        const auto r = defaultRowHeight();
+        return juce::roundToInt ((float) (topOffset + row * r + r / 2) * pixelScale);
     }
 
     int ModeSelector::rowAt (int y) const
     {
-        return juce::jlimit (0, numModes() - 1, (y - topOffset) / juce::jmax (1, rowHeight()));
+        const auto defaultY = (int) std::floor ((float) y / pixelScale);
+        return juce::jlimit (0, numModes() - 1, (defaultY - topOffset) / juce::jmax (1, defaultRowHeight()));
     }
 
     void ModeSelector::mouseDown (const juce::MouseEvent& event)
@@ -56,16 +82,18 @@ namespace quarrow
         {
             const auto c = static_cast<float> (rowCentre (row));
 
+            const auto s = pixelScale;
+
             g.setColour (socket);
-            g.fillEllipse (13.0f, c - 5.0f, 10.0f, 10.0f);
+            g.fillEllipse (13.0f * s, c - 5.0f * s, 10.0f * s, 10.0f * s);
 
             g.setColour (row == selected ? highlight : muted.withAlpha (0.65f));
-            g.fillEllipse (14.0f, c - 4.0f, 8.0f, 8.0f);
+            g.fillEllipse (14.0f * s, c - 4.0f * s, 8.0f * s, 8.0f * s);
 
             if (row != selected)
             {
                 g.setColour (hole);
-                g.fillEllipse (16.0f, c - 2.0f, 4.0f, 4.0f);
+                g.fillEllipse (16.0f * s, c - 2.0f * s, 4.0f * s, 4.0f * s);
             }
         }
     }

@@ -16,6 +16,12 @@ namespace quarrow
 
         void setSkin (SkinSet* newSkin);
 
+        // How many screen pixels one pixel of the default-size window is. The background artwork
+        // prints the mode names where the rows fall at the default size; scaling the row offsets
+        // and the dots with the window keeps every dot beside its name at every size. At 1 (the
+        // default) the geometry is the unscaled one.
+        void setPixelScale (float newScale);
+
         // Row geometry shared by clicks and painting.
         int rowHeight() const;
         int rowCentre (int row) const;
@@ -26,11 +32,14 @@ namespace quarrow
 
         juce::AudioProcessorValueTreeState* parameterTree = nullptr;
         SkinSet* skin = nullptr;
+        float pixelScale = 1.0f;
 
     private:
         static constexpr int topOffset = 26;
 
         int numModes() const;
+        int defaultHeight() const;
+        int defaultRowHeight() const;
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ModeSelector)
     };

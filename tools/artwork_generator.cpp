@@ -585,7 +585,11 @@ namespace
             drawText (g, knobNames[i], large ? largeNameFont : nameFont, large ? t.accent.brighter (t.light ? 0.0f : 0.35f) : t.text, nameArea, juce::Justification::centredBottom);
             drawText (g, knobCaptions[i], captionFont, t.muted, captionArea, juce::Justification::centred);
 
-            drawRecess (g, t, readoutRect (t, id).reduced (t.light ? 10.0f : 8.0f, 2.0f), 3.0f);
+            // Light's lower row has the narrowest readouts; its boxes keep more of their width so
+            // a value such as "28.0 %" stays inside at the default size.
+            const auto readout = readoutRect (t, id);
+            const auto inset = t.light ? (readout.getWidth() < 80.0f ? 5.0f : 10.0f) : 8.0f;
+            drawRecess (g, t, readout.reduced (inset, 2.0f), 3.0f);
         }
     }
 

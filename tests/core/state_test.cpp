@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <thread>
 
 namespace
@@ -339,4 +340,104 @@ TEST (ExtractParameterTreeTest, ReadsParameterStatesFullStatesAndSlots)
     const auto fromSlot = extractParameterTree (slot, "ABSlotB");
     EXPECT_EQ (fromSlot.getNumChildren(), 2);
     EXPECT_EQ (extractParameterTree (juce::ValueTree(), "X").getNumChildren(), 0);
+}
+
+TEST_F (StateTest, VisualEffectsSettingIsOnUntilSwitchedAndTravelsWithTheSavedState)
+{
+    EXPECT_TRUE (processor.isVisualsEnabled());
+    const auto savedBeforeSwitching = saveState (processor);
+    const auto oldXml = readStateBlock (savedBeforeSwitching.getData(), (int) savedBeforeSwitching.getSize());
+    ASSERT_NE (oldXml, nullptr);
+    EXPECT_FALSE (oldXml->getChildByName ("PARAMETERS")->hasAttribute ("visualsEnabled"));
+
+    processor.setVisualsEnabled (false);
+    EXPECT_FALSE (processor.isVisualsEnabled());
+    EXPECT_FALSE ((bool) tree.state["visualsEnabled"]);
+    const auto savedOff = saveState (processor);
+    const auto offXml = readStateBlock (savedOff.getData(), (int) savedOff.getSize());
+    ASSERT_NE (offXml, nullptr);
+    EXPECT_EQ (offXml->getChildByName ("PARAMETERS")->getStringAttribute ("visualsEnabled"), "0");
+
+    // A state without the attribute turns the effects back on; the saved "off" turns them off.
+    processor.setStateInformation (savedBeforeSwitching.getData(), (int) savedBeforeSwitching.getSize());
+    EXPECT_TRUE (processor.isVisualsEnabled());
+
+    VelloranAudioProcessor other;
+    other.setStateInformation (savedOff.getData(), (int) savedOff.getSize());
+    EXPECT_FALSE (other.isVisualsEnabled());
+    other.setVisualsEnabled (true);
+    other.setStateInformation (savedOff.getData(), (int) savedOff.getSize());
+    EXPECT_FALSE (other.isVisualsEnabled());
+
+    // A bare parameter-tree document, as older hosts may hand back, is read the same way.
+    const auto bare = blockFromXml ("<PARAMETERS visualsEnabled=\"0\"/>");
+    processor.setVisualsEnabled (true);
+    processor.setStateInformation (bare.getData(), (int) bare.getSize());
+    EXPECT_FALSE (processor.isVisualsEnabled());
+    const auto bareWithout = blockFromXml ("<PARAMETERS/>");
+    processor.setStateInformation (bareWithout.getData(), (int) bareWithout.getSize());
+    EXPECT_TRUE (processor.isVisualsEnabled());
+
+    // A refused block leaves the setting alone.
+    processor.setVisualsEnabled (false);
+    const auto refused = blockFromXml ("<SomethingElse visualsEnabled=\"1\"/>");
+    processor.setStateInformation (refused.getData(), (int) refused.getSize());
+    EXPECT_FALSE (processor.isVisualsEnabled());
+}
+
+TEST_F (StateTest, VisualEffectsSwitchIsNoParameterChangeAndSlotsAndPresetsLeaveIt)
+{
+    struct Recorder : juce::AudioProcessorListener
+    {
+        int changes = 0, gestures = 0;
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override { ++changes; }
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+        void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int) override { ++gestures; }
+        void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int) override { ++gestures; }
+    } recorder;
+
+    processor.addListener (&recorder);
+    const auto valuesBefore = allValues (processor);
+    processor.setVisualsEnabled (false);
+    processor.setVisualsEnabled (true);
+    processor.setVisualsEnabled (false);
+    EXPECT_EQ (recorder.changes, 0);
+    EXPECT_EQ (recorder.gestures, 0);
+    EXPECT_EQ (allValues (processor), valuesBefore);
+    processor.removeListener (&recorder);
+
+    // Other tests may leave the presets folder in any shape; this one needs a writable one.
+    const auto makerFolder = PresetManager::getPresetFolder().getParentDirectory().getParentDirectory();
+    ASSERT_TRUE (makerFolder.isAChildOf (juce::File::getSpecialLocation (juce::File::userHomeDirectory)));
+    makerFolder.deleteRecursively();
+    ASSERT_TRUE (processor.presetManager.saveCurrentAsUserPreset());
+    const auto userPreset = processor.presetManager.getCurrentUserPresetFile();
+
+    const std::pair<const char*, std::function<void()>> operations[] = {
+        { "A/B switch", [&]
+            { processor.toggleABSlot(); } },
+        { "copy A to B", [&]
+            { processor.copySlotAToB(); } },
+        { "next factory preset", [&]
+            { processor.selectNextPreset(); } },
+        { "previous factory preset", [&]
+            { processor.selectPreviousPreset(); } },
+        { "host program change", [&]
+            { processor.setCurrentProgram (4); } },
+        { "user preset", [&]
+            { EXPECT_TRUE (processor.presetManager.loadPresetFile (userPreset)); } },
+    };
+
+    for (const bool setting : { false, true })
+    {
+        processor.setVisualsEnabled (setting);
+        for (const auto& [name, operation] : operations)
+        {
+            SCOPED_TRACE (name);
+            operation();
+            EXPECT_EQ (processor.isVisualsEnabled(), setting);
+            EXPECT_EQ ((bool) tree.state.getProperty ("visualsEnabled", true), setting);
+        }
+    }
+    userPreset.deleteFile();
 }

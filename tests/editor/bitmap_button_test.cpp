@@ -211,6 +211,17 @@ TEST (ModeSelectorTest, RowsAndDotsFollowTheHeight)
     selector.setSize (146, 52);
     EXPECT_EQ (selector.rowHeight(), 0);
     EXPECT_EQ (selector.rowCentre (5), 26);
+
+    // In a window 1.5 times the default size, rows and offsets grow with it: a selector of 188
+    // pixels has the rows of one of 125 pixels (12 apart from 32) scaled by 1.5.
+    selector.setPixelScale (1.5f);
+    selector.setSize (219, 188);
+    for (int row = 0; row < 6; ++row)
+        EXPECT_EQ (selector.rowCentre (row), 48 + 18 * row);
+    EXPECT_EQ (selector.rowAt (48 + 18 * 3), 3);
+
+    selector.setPixelScale (0.0f);
+    EXPECT_EQ (selector.pixelScale, 1.0f);
 }
 
 TEST (ModeSelectorTest, PressSelectsTheRowInsideOneGesture)

@@ -2,6 +2,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <gtest/gtest.h>
 
+#include "support/background_audio.h"
 #include "support/signal_checks.h"
 
 namespace
@@ -363,4 +364,72 @@ int main (int argc, char** argv)
     ::testing::InitGoogleTest (&argc, argv);
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
     return RUN_ALL_TESTS();
+}
+
+namespace
+{
+    int parameterIndex (juce::AudioPluginInstance& plugin, const juce::String& name)
+    {
+        const auto& parameters = plugin.getParameters();
+        for (int i = 0; i < parameters.size(); ++i)
+            if (parameters[i]->getName (64) == name)
+                return i;
+        return -1;
+    }
+
+    // Runs the message loop until the editor reaches the size or half a second has passed.
+    bool waitForSize (juce::Component& editor, int width, int height)
+    {
+        for (int i = 0; i < 25 && (editor.getWidth() != width || editor.getHeight() != height); ++i)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        return editor.getWidth() == width && editor.getHeight() == height;
+    }
+} // namespace
+
+TEST_F (Vst3HostTest, EditorOpensAtItsSizeAndFollowsHostChangesOfSizeAndTheme)
+{
+    std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    EXPECT_EQ (editor->getWidth(), 1120);
+    EXPECT_EQ (editor->getHeight(), 445);
+
+    const auto uiSize = parameterIndex (*instance, "UI Size");
+    const auto theme = parameterIndex (*instance, "Theme");
+    ASSERT_GE (uiSize, 0);
+    ASSERT_GE (theme, 0);
+
+    // 75..150 in steps of 25: 150 is the top of the range.
+    parameter (uiSize)->setValueNotifyingHost (1.0f);
+    EXPECT_TRUE (waitForSize (*editor, 1680, 668)) << editor->getWidth() << " x " << editor->getHeight();
+
+    parameter (theme)->setValueNotifyingHost (1.0f);
+    EXPECT_TRUE (waitForSize (*editor, 1680, 588)) << editor->getWidth() << " x " << editor->getHeight();
+
+    parameter (uiSize)->setValueNotifyingHost (1.0f / 3.0f);
+    EXPECT_TRUE (waitForSize (*editor, 1120, 392)) << editor->getWidth() << " x " << editor->getHeight();
+
+    editor.reset();
+}
+
+TEST_F (Vst3HostTest, ReopeningTheEditorWhileAudioRunsIsSafe)
+{
+    constexpr int blockSize = 256;
+    instance->prepareToPlay (48000.0, blockSize);
+
+    int blocks = 0;
+    {
+        const BackgroundAudio audio (*instance, blockSize);
+
+        for (int round = 0; round < 25; ++round)
+        {
+            std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
+            ASSERT_NE (editor, nullptr);
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (round % 5 == 0 ? 120 : 10);
+            editor.reset();
+        }
+
+        blocks = audio.blocksProcessed();
+    }
+    EXPECT_GT (blocks, 0);
+    instance->releaseResources();
 }

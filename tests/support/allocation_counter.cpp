@@ -17,7 +17,7 @@ namespace
     thread_local std::size_t locks = 0;
     thread_local int activeCounters = 0;
 
-    void noteAllocation()
+    [[maybe_unused]] void noteAllocation()
     {
         if (activeCounters > 0)
             ++allocations;
@@ -35,6 +35,10 @@ namespace
     const auto mutexLockLookedUp = realMutexLock();
 } // namespace
 
+// A sanitizer build has its own allocator and lock interceptors; wrapping them again breaks its
+// start-up, so there the counters stay at zero and the allocation checks are left to the
+// regular build.
+#if ! BRIMVALE_SANITIZED
 extern "C" int pthread_mutex_lock (pthread_mutex_t* mutex)
 {
     if (activeCounters > 0)
@@ -62,9 +66,13 @@ extern "C"
         return __libc_realloc (pointer, size);
     }
 }
+#endif
 
 ScopedAllocationCounter::ScopedAllocationCounter() :
-    startCount (allocations), startLocks (locks) { ++activeCounters; }
+    startCount (allocations), startLocks (locks)
+{
+    ++activeCounters;
+}
 ScopedAllocationCounter::~ScopedAllocationCounter() { --activeCounters; }
 std::size_t ScopedAllocationCounter::getCount() const { return allocations - startCount; }
 std::size_t ScopedAllocationCounter::getLockCount() const { return locks - startLocks; }

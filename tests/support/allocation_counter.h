@@ -2,6 +2,10 @@
 
 #include <cstddef>
 
+#ifndef BRIMVALE_SANITIZED
+#define BRIMVALE_SANITIZED 0
+#endif
+
 // Counts heap allocations and mutex locks made by the calling thread while a
 // ScopedAllocationCounter is alive. It wraps malloc, calloc, realloc and pthread_mutex_lock
 // themselves, so it also sees JUCE's HeapBlock, operator new (which calls malloc) and
@@ -9,6 +13,9 @@
 class ScopedAllocationCounter
 {
 public:
+    // False in a sanitizer build, where the sanitizer owns malloc and the locks and nothing is counted.
+    static constexpr bool counts = ! BRIMVALE_SANITIZED;
+
     ScopedAllocationCounter();
     ~ScopedAllocationCounter();
 

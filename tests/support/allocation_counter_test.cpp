@@ -16,6 +16,9 @@ namespace
 
 TEST (AllocationCounterTest, SeesNewMallocAndHeapBlock)
 {
+    if (! ScopedAllocationCounter::counts)
+        GTEST_SKIP() << "a sanitizer build counts nothing";
+
     {
         ScopedAllocationCounter counter;
         std::vector<int> v (100);

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <vector>
+
+// The quick-tutorial and About windows of the settings menu. Each opens without blocking, takes
+// the keyboard focus while open and deletes itself when dismissed; its result handler captures
+// nothing, so it stays valid after the editor that opened the window has closed.
+namespace help_windows
+{
+    struct Button
+    {
+        juce::String text;
+        int result = 0;
+        juce::KeyPress shortcut;
+    };
+
+    struct Content
+    {
+        juce::String title;
+        juce::String message;
+        std::vector<Button> buttons;
+    };
+
+    Content tutorialContent();
+    Content aboutContent();
+
+    // A window with the content's title, message and buttons, no icon and no associated component.
+    std::unique_ptr<juce::AlertWindow> createWindow (const Content& content);
+
+    void showTutorial();
+    void showAbout();
+
+    // Result handlers: 1 opens the product page (tutorial), or the maker's web site and 2 its video
+    // channel (About). Every other result, 0 from Return, Escape or "Close" included, opens nothing.
+    void openTutorialLink (int result);
+    void openAboutLink (int result);
+} // namespace help_windows

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <functional>
+
+// Every web or mail link the editor opens goes through here. Only the fixed addresses of
+// editor/deployment.h can be asked for, so nothing read from a preset, a file or a host ever
+// becomes a link, and each address is checked again before it reaches the system: JUCE hands it
+// to a shell (xdg-open on Linux), where a quote, "$" or backtick would be read as shell syntax.
+namespace links
+{
+    enum class Link
+    {
+        productPage,
+        manualPage,
+        supportMail,
+        makerWebsite,
+        makerVideoChannel
+    };
+
+    juce::String addressOf (Link link);
+
+    // True for an "https://host..." or "mailto:someone@host..." address made only of letters,
+    // digits and - . _ ~ : / ? # @ & + , ; = % (each "%" starting a two-digit hex escape).
+    bool isSafeAddress (const juce::String& address);
+
+    // Opens the link in the default browser or mail client. False when the address was refused or
+    // the launch failed; a failed link shows nothing.
+    bool open (Link link);
+
+    // The lower step of open(): checks the address, then launches it. Kept separate so the check
+    // itself can be exercised; the editor calls open() only.
+    bool openAddress (const juce::String& address);
+
+    // Stands in for the system launcher while it exists (tests record links instead of starting a
+    // browser). Scopes nest; the innermost one receives the links. Message thread only.
+    class ScopedLauncher
+    {
+    public:
+        using Launcher = std::function<bool (const juce::String& address)>;
+
+        explicit ScopedLauncher (Launcher launcher);
+        ~ScopedLauncher();
+
+    private:
+        Launcher previous;
+
+        JUCE_DECLARE_NON_COPYABLE (ScopedLauncher)
+    };
+} // namespace links
