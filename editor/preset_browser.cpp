@@ -158,12 +158,17 @@ namespace quarrow
         if (! showMenu)
             return;
 
-        // The bar may be gone by the time the menu returns (the editor closed meanwhile).
-        showMenu (buildPresetMenu(),
-            [safeThis = juce::Component::SafePointer<PresetBrowser> (this)] (int result)
+        // The bar may be gone by the time the menu returns (the editor closed meanwhile). Each
+        // menu keeps the files it listed, so a menu built later cannot change what this one loads.
+        auto menu = buildPresetMenu();
+        showMenu (menu,
+            [safeThis = juce::Component::SafePointer<PresetBrowser> (this), files = listedUserFiles] (int result)
             {
-                if (safeThis != nullptr)
-                    safeThis->handlePresetMenuResult (result);
+                if (safeThis == nullptr)
+                    return;
+
+                safeThis->listedUserFiles = files;
+                safeThis->handlePresetMenuResult (result);
             });
     }
 

@@ -66,7 +66,7 @@ namespace quarrow
         // The previous step: the factory preset before the current index, wrapping to the last.
         void selectPreviousFactoryPreset();
 
-        // Box geometry, shared by clicks and painting.
+        // The three boxes at the current size.
         juce::Rectangle<float> previousBox() const;
         juce::Rectangle<float> nameBox() const;
         juce::Rectangle<float> nextBox() const;

@@ -24,16 +24,6 @@ namespace
 
         return pixel.getRed() > 150 && pixel.getRed() > pixel.getBlue() + 60;
     }
-
-    bool allTransparent (const juce::Image& image)
-    {
-        for (int y = 0; y < image.getHeight(); ++y)
-            for (int x = 0; x < image.getWidth(); ++x)
-                if (image.getPixelAt (x, y).getAlpha() != 0)
-                    return false;
-
-        return true;
-    }
 } // namespace
 
 TEST (BitmapKnobTest, StartsAsARotaryKnobWithoutTextBox)

@@ -1,5 +1,6 @@
 #include "editor/lava_ring.h"
 #include "tests/editor/recording_renderer.h"
+#include "tests/editor/widget_paint.h"
 
 #include <gtest/gtest.h>
 
@@ -24,25 +25,6 @@ namespace
         quarrow::LavaRing ring;
     };
 
-    bool isBlank (const juce::Image& image)
-    {
-        for (int y = 0; y < image.getHeight(); ++y)
-            for (int x = 0; x < image.getWidth(); ++x)
-                if (image.getPixelAt (x, y).getAlpha() != 0)
-                    return false;
-
-        return true;
-    }
-
-    bool sameImage (const juce::Image& a, const juce::Image& b)
-    {
-        for (int y = 0; y < a.getHeight(); ++y)
-            for (int x = 0; x < a.getWidth(); ++x)
-                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                    return false;
-
-        return true;
-    }
 } // namespace
 
 TEST (LavaRingTest, LevelFollowsTargetByEighteenPercentPerTick)
@@ -113,7 +95,7 @@ TEST (LavaRingTest, DrawsOnlyWhenActiveAndLevelOrTargetReachesTwoPercent)
         RingAtLevel fixture (c.level, c.target);
         fixture.ring.active = c.active;
         const auto painted = paintRecorded (fixture.ring);
-        EXPECT_EQ (! isBlank (painted.image), c.draws) << c.level << " " << c.target << " " << c.active;
+        EXPECT_EQ (! allTransparent (painted.image), c.draws) << c.level << " " << c.target << " " << c.active;
         EXPECT_EQ (painted.fills.empty(), ! c.draws);
     }
 }

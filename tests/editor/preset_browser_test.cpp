@@ -1,6 +1,7 @@
 #include "core/processor.h"
 #include "editor/preset_browser.h"
 #include "tests/editor/recording_renderer.h"
+#include "tests/editor/widget_paint.h"
 
 #include <gtest/gtest.h>
 
@@ -9,12 +10,6 @@
 
 namespace
 {
-    juce::MouseEvent pressAt (juce::Component& component, int x)
-    {
-        const juce::Point<float> position (static_cast<float> (x), 10.0f);
-        return { juce::Desktop::getInstance().getMainMouseSource(), position, juce::ModifierKeys::leftButtonModifier, juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &component, &component, juce::Time::getCurrentTime(), position, juce::Time::getCurrentTime(), 1, false };
-    }
-
     struct Item
     {
         int id;
@@ -110,7 +105,7 @@ TEST_F (PresetBrowserTest, ClickZonesStepBackOpenTheMenuOrStepForward)
     {
         manager().loadFactoryPreset (3);
         const auto menusBefore = menusShown;
-        browser->mouseDown (pressAt (*browser, c.x));
+        browser->mouseDown (pressAt (*browser, c.x, 10));
         EXPECT_EQ (manager().getCurrentIndex(), c.expectedIndex < 0 ? 3 : c.expectedIndex) << "x " << c.x;
         EXPECT_EQ (menusShown - menusBefore, c.expectedIndex < 0 ? 1 : 0) << "x " << c.x;
     }
@@ -118,16 +113,16 @@ TEST_F (PresetBrowserTest, ClickZonesStepBackOpenTheMenuOrStepForward)
     // In a bar narrower than 80 pixels the zones overlap and the previous step wins.
     browser->setSize (60, 36);
     manager().loadFactoryPreset (3);
-    browser->mouseDown (pressAt (*browser, 30));
+    browser->mouseDown (pressAt (*browser, 30, 10));
     EXPECT_EQ (manager().getCurrentIndex(), 2);
 }
 
 TEST_F (PresetBrowserTest, StepsWrapAtBothEndsAndStepBackFromTheLastFactoryPresetAfterAUserPreset)
 {
     const auto clickPrevious = [this]
-    { browser->mouseDown (pressAt (*browser, 10)); };
+    { browser->mouseDown (pressAt (*browser, 10, 10)); };
     const auto clickNext = [this]
-    { browser->mouseDown (pressAt (*browser, browser->getWidth() - 10)); };
+    { browser->mouseDown (pressAt (*browser, browser->getWidth() - 10, 10)); };
 
     manager().loadFactoryPreset (0);
     clickPrevious();
@@ -214,9 +209,10 @@ TEST_F (PresetBrowserTest, MenuResultsActOnTheItemsTheMenuShowed)
     browser->showPresetMenu();
     ASSERT_TRUE (menuCallback != nullptr);
 
-    // A file sorted before the others appears while the menu is open: the item still loads the
-    // file it showed.
+    // A file sorted before the others appears while the menu is open, and another menu is built
+    // meanwhile: the item still loads the file it showed.
     saveUserPreset ("Alpha");
+    browser->buildPresetMenu();
     menuCallback (2001);
     EXPECT_FALSE (manager().isCurrentFactoryPreset());
     EXPECT_EQ (manager().getCurrentUserPresetFile(), charlie);

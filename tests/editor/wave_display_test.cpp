@@ -1,5 +1,6 @@
 #include "editor/wave_display.h"
 #include "tests/editor/recording_renderer.h"
+#include "tests/editor/widget_paint.h"
 
 #include <gtest/gtest.h>
 
@@ -20,22 +21,6 @@ namespace
             samples[(size_t) i] = std::sin (juce::MathConstants<float>::twoPi * binUnderTest * static_cast<float> (offset + i) / 1024.0f);
 
         return samples;
-    }
-
-    juce::MouseEvent pressAt (juce::Component& component, int x)
-    {
-        const juce::Point<float> position (static_cast<float> (x), 5.0f);
-        return { juce::Desktop::getInstance().getMainMouseSource(), position, juce::ModifierKeys::leftButtonModifier, juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &component, &component, juce::Time::getCurrentTime(), position, juce::Time::getCurrentTime(), 1, false };
-    }
-
-    bool sameImage (const juce::Image& a, const juce::Image& b)
-    {
-        for (int y = 0; y < a.getHeight(); ++y)
-            for (int x = 0; x < a.getWidth(); ++x)
-                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                    return false;
-
-        return true;
     }
 
     // Rows in which some pixel of the plot's inner columns differs from the plot background.
@@ -98,7 +83,7 @@ TEST (WaveDisplayTest, ClickSelectsTheViewByThirdsOfTheWidth)
     {
         Display fixture (c.width, 128);
         fixture.display.view = c.x == 0 ? 2 : 0;
-        fixture.display.mouseDown (pressAt (fixture.display, c.x));
+        fixture.display.mouseDown (pressAt (fixture.display, c.x, 5));
         EXPECT_EQ (fixture.display.view, c.view) << "width " << c.width << " x " << c.x;
     }
 }
