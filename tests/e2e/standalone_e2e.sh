@@ -12,6 +12,8 @@ set -u
 app=${1:?usage: standalone_e2e.sh <standalone program>}
 skip=77
 timeout_seconds=${BRIMVALE_E2E_TIMEOUT:-30}
+# The whole run stays well inside CTest's limit, so the clean-up below always gets to run.
+budget_seconds=${BRIMVALE_E2E_BUDGET:-420}
 
 for tool in Xvfb xprop xdotool import compare identify; do
     if ! command -v "$tool" >/dev/null 2>&1; then
@@ -31,6 +33,7 @@ cleanup() {
     if [ "${keep_work:-0}" = 1 ]; then echo "pictures and logs kept in $work"; else rm -rf "$work"; fi
 }
 trap cleanup EXIT
+trap 'exit 1' INT TERM
 
 failures=0
 fail() {
@@ -43,6 +46,7 @@ pass() { echo "ok: $*"; }
 # Polls a command until it succeeds or the time is up; no fixed sleeps that flake under load.
 wait_for() {
     local deadline=$((SECONDS + timeout_seconds))
+    [ $deadline -gt "$budget_seconds" ] && deadline=$budget_seconds
     until "$@"; do
         [ $SECONDS -ge $deadline ] && return 1
         sleep 0.1
@@ -205,7 +209,7 @@ editor_size_is() { read_editor_geometry && [ "$ed_w" = "$1" ] && [ "$ed_h" = "$2
 # Opens the settings menu and picks the n-th item with the keyboard (Down n times, Return).
 choose_setting() {
     click_rect_centre $(scaled_rect "${settings_rect[@]}")
-    # The menu is open once it takes the keys; give it its own window first.
+    # The menu is a window of its own; the keys wait until it shows.
     menu_open() { [ "$(xdotool search --onlyvisible --name '' 2>/dev/null | wc -l)" -gt "$windows_before_menu" ]; }
     wait_for menu_open || return 1
     local keys=()
@@ -236,8 +240,11 @@ windows_before_menu=$(xdotool search --onlyvisible --name '' 2>/dev/null | wc -l
 # (1120 / (1196 / 476) = 445.7 gives 446), so an editor whose own height is truncated needs an
 # aspect that gives that height back.
 if editor_size_is 1120 445; then pass "editor opens at 1120 x 445"; else fail "editor opens at ${ed_w} x ${ed_h}, not 1120 x 445"; fi
+# A window not painted yet is black; the Dark artwork is dark but not black.
+painted() { [ "$(editor_brightness)" -gt 2 ]; }
+wait_for painted
 dark_brightness=$(editor_brightness)
-if [ "${dark_brightness:-100}" -lt 30 ]; then pass "editor opens in Dark (mean brightness $dark_brightness %)"; else fail "editor does not open in Dark (mean brightness $dark_brightness %)"; fi
+if [ "${dark_brightness:-0}" -gt 2 ] && [ "${dark_brightness:-100}" -lt 30 ]; then pass "editor opens in Dark (mean brightness $dark_brightness %)"; else fail "editor does not open in Dark (mean brightness $dark_brightness %)"; fi
 
 # Visual effects off through the settings menu (fifth item): the ember ring goes, and the wave
 # display stops moving, so the tab clicks below are judged on still pictures.
