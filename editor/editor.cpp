@@ -4,6 +4,7 @@
 #include "editor/help_windows.h"
 #include "editor/juce_compat.h"
 #include "editor/link_opener.h"
+#include "editor/readout_geometry.h"
 #include "editor/settings_menu.h"
 
 #include <array>
@@ -533,33 +534,7 @@ void VelloranAudioProcessorEditor::layoutKnob (KnobSlot& slot)
 
 juce::Rectangle<float> VelloranAudioProcessorEditor::valueLabelRect (const KnobSlot& slot, const KnobSkin& knobSkin) const
 {
-    const auto cx = knobSkin.center.x;
-    const auto cy = knobSkin.center.y;
-    const auto w = (float) knobSkin.crop.getWidth();
-    const auto h = (float) knobSkin.crop.getHeight();
-    const auto isQuarrow = slot.skinKey == ParameterIds::quarrow;
-
-    if (skin.isLight != 0)
-    {
-        if (isQuarrow)
-            return { cx - 45.0f, 298.0f, 90.0f, 26.0f };
-
-        if (cy < 330.0f)
-            return { cx - 46.0f, 289.0f, 92.0f, 26.0f };
-
-        return { cx - 34.0f, 466.0f, 68.0f, 22.0f };
-    }
-
-    const auto y0 = cy + h / 2.0f;
-
-    if (isQuarrow)
-        return { cx - 39.0f, y0 + 2.0f, 78.0f, 24.0f };
-
-    if (cy < 300.0f)
-        return { cx - 38.0f, y0 + 20.0f, 76.0f, 24.0f };
-
-    const auto labelWidth = juce::jmax (0.85f * w, 58.0f);
-    return { cx - labelWidth / 2.0f, y0 - 3.0f, labelWidth, 20.0f };
+    return knobReadoutRect (skin.isLight != 0, slot.skinKey, knobSkin.center, (float) knobSkin.crop.getWidth(), (float) knobSkin.crop.getHeight());
 }
 
 const juce::Image& VelloranAudioProcessorEditor::scaledBackground()

@@ -91,11 +91,6 @@ public:
     juce::Rectangle<int> saveZone() const;
     juce::Rectangle<int> deleteZone() const;
 
-    // How the editor tells the user why something did not happen. Defaults to a non-blocking
-    // alert window; tests replace it to see what would have been shown. Questions go through the
-    // preset bar's confirmation, so the delete zone asks exactly as the preset menu does.
-    std::function<void (const juce::String& message)> showInfoMessage;
-
     VelloranAudioProcessor& processor;
     SkinSet skin;
     std::vector<std::unique_ptr<KnobSlot>> knobSlots;
@@ -124,6 +119,11 @@ public:
     int lastTheme = -1;
     float lastUiSizePercent = -1.0f;
     int lastSkinWidth = 0;
+
+    // How the editor tells the user why something did not happen. Defaults to a non-blocking
+    // alert window; tests replace it to see what would have been shown. Questions go through the
+    // preset bar's confirmation, so the delete zone asks exactly as the preset menu does.
+    std::function<void (const juce::String& message)> showInfoMessage;
 
     // JUCE's constrainer rounds a height worked out from the width, while the UI-size steps cut
     // it (1120 / 2.513 gives 445, not 446). This one cuts too, so a host or the standalone window

@@ -8,7 +8,7 @@
 // the same sources give the same pictures.
 
 #include "editor/juce_compat.h"
-#include "tools/readout_geometry.h"
+#include "editor/readout_geometry.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -192,7 +192,7 @@ namespace
 
     juce::Rectangle<float> readoutRect (const Theme& t, const juce::String& id)
     {
-        return knobReadoutRect (t.light, id, knobCentre (t, id), 2.0f * knobHalfSize (t, id));
+        return knobReadoutRect (t.light, id, knobCentre (t, id), 2.0f * knobHalfSize (t, id), 2.0f * knobHalfSize (t, id));
     }
 
     // The editor's scale at its default size, 1120 pixels wide with the layout's aspect; widgets

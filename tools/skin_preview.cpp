@@ -16,7 +16,7 @@
 #include "editor/preset_browser.h"
 #include "editor/wave_display.h"
 #include "editor/skin_set.h"
-#include "tools/readout_geometry.h"
+#include "editor/readout_geometry.h"
 
 #include <cmath>
 #include <iostream>
@@ -36,7 +36,7 @@ namespace
 
     juce::Rectangle<float> readoutRect (bool light, const juce::String& id, const KnobSkin& knob)
     {
-        return knobReadoutRect (light, id, knob.center, static_cast<float> (knob.crop.getHeight()));
+        return knobReadoutRect (light, id, knob.center, static_cast<float> (knob.crop.getWidth()), static_cast<float> (knob.crop.getHeight()));
     }
 
     void paintChild (juce::Graphics& g, juce::Component& child, juce::Rectangle<int> bounds)
