@@ -135,10 +135,13 @@ VelloranAudioProcessorEditor::VelloranAudioProcessorEditor (VelloranAudioProcess
 {
     auto& tree = processor.parameterTree;
 
-    showInfoMessage = [] (const juce::String& message)
+    showInfoMessage = [this] (const juce::String& message)
     {
-        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon, "Brimvale", message);
+        quarrow::showMessageBoxAsync (*this, juce::MessageBoxIconType::InfoIcon, "Brimvale", message);
     };
+
+    // Every menu and window opened from the editor or its children takes this look from them.
+    setLookAndFeel (&editorLook);
 
     // The surface covers every pixel, so nothing behind the editor needs painting.
     setOpaque (true);
@@ -257,6 +260,7 @@ VelloranAudioProcessorEditor::~VelloranAudioProcessorEditor()
     comboAttachments.clear();
     buttonAttachments.clear();
     sliderAttachments.clear();
+    setLookAndFeel (nullptr);
 }
 
 KnobSlot& VelloranAudioProcessorEditor::addKnob (const juce::String& paramId,
@@ -315,6 +319,7 @@ void VelloranAudioProcessorEditor::applyTheme()
 {
     const auto theme = juce::roundToInt (getParameterValue (processor.parameterTree, ParameterIds::theme));
     skin.setTheme (theme != 0 ? 1 : 0);
+    editorLook.setTheme (skin);
 
     const auto previous = lastTheme;
     lastTheme = theme;
@@ -895,12 +900,12 @@ settings_menu::Actions VelloranAudioProcessorEditor::settingsMenuActions()
 
 void VelloranAudioProcessorEditor::showTutorial()
 {
-    help_windows::showTutorial();
+    help_windows::showTutorial (&getLookAndFeel());
 }
 
 void VelloranAudioProcessorEditor::showAbout()
 {
-    help_windows::showAbout();
+    help_windows::showAbout (&getLookAndFeel());
 }
 
 void VelloranAudioProcessorEditor::setVisualsEnabled (bool shouldBeEnabled)

@@ -5,6 +5,7 @@
 #include "editor/bitmap_knob.h"
 #include "editor/bitmap_meter.h"
 #include "editor/bitmap_slider.h"
+#include "editor/editor_look_and_feel.h"
 #include "editor/lava_ring.h"
 #include "editor/mode_selector.h"
 #include "editor/preset_browser.h"
@@ -93,6 +94,10 @@ public:
 
     VelloranAudioProcessor& processor;
     SkinSet skin;
+
+    // The look of the menus and windows the editor opens. Declared before every child so that
+    // it outlives them and the windows they close as they go.
+    quarrow::EditorLookAndFeel editorLook;
     std::vector<std::unique_ptr<KnobSlot>> knobSlots;
     std::vector<std::unique_ptr<SliderAttachment>> sliderAttachments;
     std::vector<std::unique_ptr<ButtonAttachment>> buttonAttachments;

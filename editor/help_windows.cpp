@@ -7,10 +7,10 @@ namespace help_windows
 {
     namespace
     {
-        void show (const Content& content, void (*resultHandler) (int))
+        void show (const Content& content, juce::LookAndFeel* look, void (*resultHandler) (int))
         {
             // From here on the window owns itself: the modal manager deletes it when dismissed.
-            createWindow (content).release()->enterModalState (true, juce::ModalCallbackFunction::create (resultHandler), true);
+            createWindow (content, look).release()->enterModalState (true, juce::ModalCallbackFunction::create (resultHandler), true);
         }
     } // namespace
 
@@ -59,9 +59,12 @@ namespace help_windows
                 { "Close", 0, juce::KeyPress (juce::KeyPress::escapeKey) } } };
     }
 
-    std::unique_ptr<juce::AlertWindow> createWindow (const Content& content)
+    std::unique_ptr<juce::AlertWindow> createWindow (const Content& content, juce::LookAndFeel* look)
     {
         auto window = std::make_unique<juce::AlertWindow> (content.title, content.message, juce::MessageBoxIconType::NoIcon, nullptr);
+
+        // Before the buttons, which take their widths from the look's font.
+        window->setLookAndFeel (look);
 
         for (const auto& button : content.buttons)
             window->addButton (button.text, button.result, button.shortcut);
@@ -69,8 +72,8 @@ namespace help_windows
         return window;
     }
 
-    void showTutorial() { show (tutorialContent(), openTutorialLink); }
-    void showAbout() { show (aboutContent(), openAboutLink); }
+    void showTutorial (juce::LookAndFeel* look) { show (tutorialContent(), look, openTutorialLink); }
+    void showAbout (juce::LookAndFeel* look) { show (aboutContent(), look, openAboutLink); }
 
     void openTutorialLink (int result)
     {

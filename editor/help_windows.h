@@ -26,11 +26,13 @@ namespace help_windows
     Content tutorialContent();
     Content aboutContent();
 
-    // A window with the content's title, message and buttons, no icon and no associated component.
-    std::unique_ptr<juce::AlertWindow> createWindow (const Content& content);
+    // A window with the content's title, message and buttons, no icon and no associated component,
+    // in the given look (the default one for null). The look must outlive the window or be taken
+    // off it first.
+    std::unique_ptr<juce::AlertWindow> createWindow (const Content& content, juce::LookAndFeel* look = nullptr);
 
-    void showTutorial();
-    void showAbout();
+    void showTutorial (juce::LookAndFeel* look = nullptr);
+    void showAbout (juce::LookAndFeel* look = nullptr);
 
     // Result handlers: 1 opens the product page (tutorial), or the maker's web site and 2 its video
     // channel (About). Every other result, 0 from Return, Escape or "Close" included, opens nothing.

@@ -1,6 +1,7 @@
 #include "editor/preset_browser.h"
 
 #include "core/processor.h"
+#include "editor/editor_look_and_feel.h"
 #include "editor/juce_compat.h"
 
 namespace quarrow
@@ -14,7 +15,11 @@ namespace quarrow
         processor (processorToUse)
     {
         showMenu = [this] (const juce::PopupMenu& menu, std::function<void (int)> onResult)
-        { juce::PopupMenu (menu).showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this), std::move (onResult)); };
+        {
+            juce::PopupMenu themed (menu);
+            EditorLookAndFeel::applyTo (themed, *this);
+            themed.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this), std::move (onResult));
+        };
         confirm = [this] (const juce::String& question, std::function<void (bool)> onChoice)
         { showConfirmWindow (question, std::move (onChoice)); };
         repaint();
@@ -248,6 +253,10 @@ namespace quarrow
 
         auto* window = new juce::AlertWindow (question, {}, juce::MessageBoxIconType::QuestionIcon, this);
         confirmWindow = window;
+
+        // A desktop window inherits nothing from the bar; it takes the bar's look before its
+        // buttons are measured.
+        window->setLookAndFeel (&getLookAndFeel());
         window->addButton ("Delete", 1);
         window->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
         window->enterModalState (true,

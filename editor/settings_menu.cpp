@@ -1,6 +1,7 @@
 #include "editor/settings_menu.h"
 
 #include "core/parameters.h"
+#include "editor/editor_look_and_feel.h"
 #include "editor/link_opener.h"
 
 namespace settings_menu
@@ -57,8 +58,9 @@ namespace settings_menu
 
     void showAsync (juce::Component& target, bool visualsEnabled, Actions actions)
     {
-        build (visualsEnabled)
-            .showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&target),
+        auto menu = build (visualsEnabled);
+        quarrow::EditorLookAndFeel::applyTo (menu, target);
+        menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&target),
                 [actions = std::move (actions)] (int result)
                 { handleResult (result, actions); });
     }

@@ -36,8 +36,8 @@ namespace settings_menu
     // action (0 included) do nothing; an action left empty is skipped.
     void handleResult (int result, const Actions& actions);
 
-    // Builds the menu and shows it at the target without blocking; the result goes to
-    // handleResult with the given actions. A menu whose target is deleted closes with result 0.
+    // Builds the menu and shows it at the target, in the target's look, without blocking; the
+    // result goes to handleResult with the given actions. A menu whose target is deleted closes with result 0.
     void showAsync (juce::Component& target, bool visualsEnabled, Actions actions);
 
     // Dark (0) becomes Light (1) and any other theme becomes Dark, as one change gesture.

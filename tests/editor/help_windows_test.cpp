@@ -152,7 +152,7 @@ TEST (HelpWindowsTest, WindowsOpenWithoutBlockingAndTheirKeysAndButtonsActAsLabe
 
     struct Case
     {
-        void (*show)();
+        void (*show) (juce::LookAndFeel*);
         juce::String title;
         juce::String action; // a button to click, or "return" / "escape"
         juce::StringArray opened;
@@ -170,10 +170,12 @@ TEST (HelpWindowsTest, WindowsOpenWithoutBlockingAndTheirKeysAndButtonsActAsLabe
     {
         SCOPED_TRACE ((c.title + " / " + c.action).toStdString());
         LinkRecorder recorder;
-        c.show();
+        juce::LookAndFeel_V4 look;
+        c.show (&look);
 
         juce::Component::SafePointer<juce::AlertWindow> window (currentModalAlert());
         ASSERT_NE (window, nullptr);
+        EXPECT_EQ (&window->getLookAndFeel(), &look);
         EXPECT_EQ (window->getName(), c.title);
         EXPECT_TRUE (window->isShowing());
         EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 1);

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "editor/skin_set.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace quarrow
+{
+    // The colours of everything the editor opens beside its artwork: popup menus, alert windows
+    // and their buttons, taken from the current theme's palette. The editor owns one and sets it
+    // on itself, so a menu or window opened from any of its children can take it from that child.
+    //
+    // Menus and windows live on the desktop, outside the editor, and may still be open when the
+    // editor closes; the destructor hands every one of them that still uses this look back to the
+    // default one first.
+    class EditorLookAndFeel : public juce::LookAndFeel_V4
+    {
+    public:
+        EditorLookAndFeel() = default;
+        ~EditorLookAndFeel() override;
+
+        // Takes the skin set's current palette; until the first call the look keeps JUCE's own
+        // colours. Menus and windows already open repaint in it; the
+        // same theme again changes nothing.
+        void setTheme (const SkinSet& skin);
+
+        // The palette taken last: 0 for Dark, 1 for Light, -1 before the first.
+        int getTheme() const { return theme; }
+
+        // Desktop windows (open menus and alert windows) that use this look right now.
+        juce::Array<juce::Component*> findOpenWindows() const;
+
+        // Puts the look on a popup menu before it is shown; its submenus follow.
+        static void applyTo (juce::PopupMenu& menu, juce::Component& opener);
+
+        juce::AlertWindow* createAlertWindow (const juce::String& title,
+            const juce::String& message,
+            const juce::String& button1,
+            const juce::String& button2,
+            const juce::String& button3,
+            juce::MessageBoxIconType iconType,
+            int numButtons,
+            juce::Component* associatedComponent) override;
+
+        void drawAlertBox (juce::Graphics& g,
+            juce::AlertWindow& alert,
+            const juce::Rectangle<int>& textArea,
+            juce::TextLayout& textLayout) override;
+
+        void drawPopupMenuBackground (juce::Graphics& g, int width, int height) override;
+
+    private:
+        int theme = -1;
+
+        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EditorLookAndFeel)
+    };
+
+    // A message box with one "OK" button in the opener's look, without blocking; the window deletes
+    // itself when dismissed.
+    void showMessageBoxAsync (juce::Component& opener,
+        juce::MessageBoxIconType iconType,
+        const juce::String& title,
+        const juce::String& message);
+} // namespace quarrow
