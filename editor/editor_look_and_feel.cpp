@@ -17,14 +17,14 @@ namespace quarrow
 
             return 0.2126 * linear (colour.getRed()) + 0.7152 * linear (colour.getGreen()) + 0.0722 * linear (colour.getBlue());
         }
-
-        double contrastRatio (juce::Colour a, juce::Colour b)
-        {
-            const auto la = relativeLuminance (a);
-            const auto lb = relativeLuminance (b);
-            return (juce::jmax (la, lb) + 0.05) / (juce::jmin (la, lb) + 0.05);
-        }
     } // namespace
+
+    double contrastRatio (juce::Colour a, juce::Colour b)
+    {
+        const auto la = relativeLuminance (a);
+        const auto lb = relativeLuminance (b);
+        return (juce::jmax (la, lb) + 0.05) / (juce::jmin (la, lb) + 0.05);
+    }
 
     EditorLookAndFeel::~EditorLookAndFeel()
     {
@@ -160,7 +160,7 @@ namespace quarrow
             glyphs.createPath (icon);
             icon.setUsingNonZeroWinding (false);
 
-            g.setColour (findColour (juce::TextButton::buttonOnColourId).withAlpha (0.55f));
+            g.setColour (findColour (juce::TextButton::buttonOnColourId).withAlpha (0.4f));
             g.fillPath (icon);
             iconSpaceUsed = iconWidth;
         }

@@ -55,6 +55,9 @@ namespace quarrow
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EditorLookAndFeel)
     };
 
+    // WCAG's contrast ratio of two opaque colours: 1 for equal ones up to 21 for black on white.
+    double contrastRatio (juce::Colour a, juce::Colour b);
+
     // A message box with one "OK" button in the opener's look, without blocking; the window deletes
     // itself when dismissed.
     void showMessageBoxAsync (juce::Component& opener,
