@@ -28,10 +28,20 @@ namespace quarrow
 
     EditorLookAndFeel::~EditorLookAndFeel()
     {
-        // A menu or window the editor opened may outlive it; from here on it draws in the
-        // default look instead of asking one that no longer exists.
-        for (auto* window : findOpenWindows())
+        // A menu or window the editor opened may outlive it. JUCE 7 leaves a menu open when its
+        // target component is deleted, so menus end here as if dismissed (result 0; submenus,
+        // shown later, first). An alert window belongs to whoever opened it and stays; from here
+        // on it draws in the default look instead of asking one that no longer exists.
+        auto windows = findOpenWindows();
+
+        for (int i = windows.size(); --i >= 0;)
+        {
+            auto* window = windows.getUnchecked (i);
             window->setLookAndFeel (nullptr);
+
+            if (dynamic_cast<juce::AlertWindow*> (window) == nullptr)
+                window->exitModalState (0);
+        }
     }
 
     void EditorLookAndFeel::setTheme (const SkinSet& skin)
@@ -84,7 +94,7 @@ namespace quarrow
         auto& desktop = juce::Desktop::getInstance();
 
         for (int i = 0; i < desktop.getNumComponents(); ++i)
-            if (auto* window = desktop.getComponent (i); window != nullptr && &window->getLookAndFeel() == this)
+            if (auto* window = desktop.getComponent (i); window != nullptr && window->isCurrentlyModal (false) && &window->getLookAndFeel() == this)
                 windows.add (window);
 
         return windows;

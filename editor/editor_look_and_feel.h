@@ -11,8 +11,8 @@ namespace quarrow
     // on itself, so a menu or window opened from any of its children can take it from that child.
     //
     // Menus and windows live on the desktop, outside the editor, and may still be open when the
-    // editor closes; the destructor hands every one of them that still uses this look back to the
-    // default one first.
+    // editor closes: the destructor closes the menus and hands the alert windows still open the
+    // default look.
     class EditorLookAndFeel : public juce::LookAndFeel_V4
     {
     public:
@@ -27,7 +27,9 @@ namespace quarrow
         // The palette taken last: 0 for Dark, 1 for Light, -1 before the first.
         int getTheme() const { return theme; }
 
-        // Desktop windows (open menus and alert windows) that use this look right now.
+        // The open menus (submenus included) and alert windows that use this look right now: the
+        // modal ones among the desktop's windows. A host may put the editor itself on the desktop;
+        // it is never modal.
         juce::Array<juce::Component*> findOpenWindows() const;
 
         // Puts the look on a popup menu before it is shown; its submenus follow.

@@ -37,7 +37,8 @@ namespace settings_menu
     void handleResult (int result, const Actions& actions);
 
     // Builds the menu and shows it at the target, in the target's look, without blocking; the
-    // result goes to handleResult with the given actions. A menu whose target is deleted closes with result 0.
+    // result goes to handleResult with the given actions. A menu in the editor's look closes
+    // with result 0 when the editor closes.
     void showAsync (juce::Component& target, bool visualsEnabled, Actions actions);
 
     // Dark (0) becomes Light (1) and any other theme becomes Dark, as one change gesture.

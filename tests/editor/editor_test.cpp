@@ -1166,3 +1166,119 @@ TEST (EditorTest, DownKeyOpensThePresetMenu)
     EXPECT_EQ (f.processor.presetManager.getCurrentIndex(), index);
     e.removeFromDesktop();
 }
+
+TEST (EditorTest, MenusAndWindowsOpenedFromAnyChildTakeTheEditorsTheme)
+{
+    EditorFixture f (0);
+    auto& e = *f.editor;
+
+    for (const auto theme : { 0, 1, 0 })
+    {
+        SCOPED_TRACE (theme);
+        setPlain (f.processor, "theme", (float) theme);
+        e.timerCallback();
+
+        // Menus and windows take their look from the component that opens them.
+        for (auto* opener : std::initializer_list<juce::Component*> { &e, &e.presetBrowser, &e.settingsButton })
+            EXPECT_EQ (&opener->getLookAndFeel(), &e.editorLook);
+
+        EXPECT_EQ (e.editorLook.getTheme(), theme);
+        EXPECT_EQ (e.editorLook.findColour (juce::PopupMenu::backgroundColourId), e.skin.backgroundColour());
+        EXPECT_EQ (e.editorLook.findColour (juce::PopupMenu::textColourId), e.skin.textColour());
+        EXPECT_EQ (e.editorLook.findColour (juce::AlertWindow::backgroundColourId), e.skin.backgroundColour());
+        EXPECT_EQ (e.editorLook.findColour (juce::AlertWindow::textColourId), e.skin.textColour());
+    }
+}
+
+// Opens real menus and windows, so it needs an X display (tools/run-tests.sh provides one).
+TEST (EditorTest, MenusAndWindowsWearTheThemeAndTheEditorClosesSafelyUnderThem)
+{
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+        GTEST_SKIP() << "menus and windows need a display";
+
+    struct Case
+    {
+        const char* name;
+        std::function<void (VelloranAudioProcessorEditor&)> open;
+        int backgroundId;
+        bool outlivesTheEditor; // else it closes with it
+    };
+    int confirmAnswers = 0;
+    const Case cases[] = {
+        { "settings menu", [] (auto& e)
+            { e.showSettingsMenu(); },
+            juce::PopupMenu::backgroundColourId,
+            false },
+        { "preset menu", [] (auto& e)
+            { e.presetBrowser.showPresetMenu(); },
+            juce::PopupMenu::backgroundColourId,
+            false },
+        { "tutorial", [] (auto& e)
+            { e.showTutorial(); },
+            juce::AlertWindow::backgroundColourId,
+            true },
+        { "about", [] (auto& e)
+            { e.showAbout(); },
+            juce::AlertWindow::backgroundColourId,
+            true },
+        { "message", [] (auto& e)
+            { e.showInfoMessage ("Factory presets cannot be deleted."); },
+            juce::AlertWindow::backgroundColourId,
+            true },
+        { "delete question",
+            [&confirmAnswers] (auto& e)
+            { e.presetBrowser.confirm ("Delete the user preset \"Mine\"?", [&confirmAnswers] (bool confirmed)
+                  { confirmAnswers += confirmed ? 100 : 1; }); },
+            juce::AlertWindow::backgroundColourId,
+            false },
+    };
+
+    const auto waitUntilGone = [] (const juce::Component::SafePointer<juce::Component>& window)
+    {
+        for (int i = 0; i < 100 && window != nullptr; ++i)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+        return window == nullptr;
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        VelloranAudioProcessor processor;
+        setPlain (processor, "theme", 0.0f);
+
+        // The default menu and window functions, as the plug-in runs them.
+        auto editor = std::make_unique<VelloranAudioProcessorEditor> (processor);
+        editor->addToDesktop (0);
+        editor->setVisible (true);
+        c.open (*editor);
+
+        const auto open = editor->editorLook.findOpenWindows();
+        ASSERT_EQ (open.size(), 1);
+        juce::Component::SafePointer<juce::Component> window (open.getFirst());
+        EXPECT_EQ (window->findColour (c.backgroundId), editor->skin.backgroundColour());
+
+        setPlain (processor, "theme", 1.0f);
+        editor->timerCallback();
+        EXPECT_EQ (window->findColour (c.backgroundId), editor->skin.backgroundColour());
+
+        editor.reset();
+
+        if (c.outlivesTheEditor)
+        {
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+            ASSERT_NE (window, nullptr);
+            EXPECT_EQ (&window->getLookAndFeel(), &juce::LookAndFeel::getDefaultLookAndFeel());
+
+            juce::Image image (juce::Image::ARGB, window->getWidth(), window->getHeight(), true);
+            juce::Graphics g (image);
+            window->paintEntireComponent (g, false);
+            window->exitModalState (0);
+        }
+
+        EXPECT_TRUE (waitUntilGone (window));
+    }
+
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    EXPECT_EQ (confirmAnswers, 1) << "the question closed with the editor counts as not confirmed";
+    EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
+}
