@@ -1,5 +1,7 @@
 #include "editor/editor_look_and_feel.h"
 
+#include "editor/juce_compat.h"
+
 #include <cmath>
 
 namespace quarrow
@@ -159,7 +161,7 @@ namespace quarrow
                 icon.addEllipse (iconRect.toFloat());
 
             juce::GlyphArrangement glyphs;
-            glyphs.addFittedText (juce::Font ((float) iconRect.getHeight() * 0.9f, juce::Font::bold),
+            glyphs.addFittedText (compat::makeFont ((float) iconRect.getHeight() * 0.9f, true),
                 juce::String::charToString ((juce::juce_wchar) (juce::uint8) character),
                 (float) iconRect.getX(),
                 (float) iconRect.getY(),
