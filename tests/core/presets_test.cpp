@@ -16,6 +16,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#ifndef BRIMVALE_SANITIZED
+    #define BRIMVALE_SANITIZED 0
+#endif
+
 namespace
 {
     // Records every change gesture the processor sends to a host, in order.
@@ -522,8 +526,13 @@ TEST_F (UserPresetTest, OnlyRegularFilesAreListedAndReadAndNeverPastTheCap)
         // instead of hanging on the pipe or filling the memory.
         const auto status = exitStatusWithin (std::chrono::seconds (10), [&]
             {
-            struct rlimit limit { 512u << 20, 512u << 20 };
-            setrlimit (RLIMIT_DATA, &limit);
+            // A sanitizer reserves far more address space than this for its own bookkeeping;
+            // there the deadline alone has to catch a runaway read.
+            if (! BRIMVALE_SANITIZED)
+            {
+                struct rlimit limit { 512u << 20, 512u << 20 };
+                setrlimit (RLIMIT_DATA, &limit);
+            }
             manager.loadFactoryPreset (3);
             const auto before = allValues (processor);
             if (manager.loadPresetFile (file))
