@@ -221,8 +221,8 @@ TEST (EngineFrameLayoutTest, MonoToMonoRunsOneChannel)
     VelloranAudioProcessor processor;
     setLayout (processor, juce::AudioChannelSet::mono(), juce::AudioChannelSet::mono());
     processor.prepareToPlay (44100.0, 256);
-    EXPECT_EQ (processor.dryBuffer.getNumChannels(), 2);
-    EXPECT_EQ (processor.dryBuffer.getNumSamples(), 320);
+    EXPECT_EQ (processor.audioEngine.dryBuffer.getNumChannels(), 2);
+    EXPECT_EQ (processor.audioEngine.dryBuffer.getNumSamples(), 320);
 
     auto buffer = sine (1, 256, 440.0f, 44100.0, 0.5f);
     juce::MidiBuffer midi;

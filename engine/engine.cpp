@@ -1,0 +1,239 @@
+// The order the blocks run in, what each is given, and the mixing between stages.
+#include "engine/engine.h"
+
+#include "engine/primitives.h"
+#include "engine/sample_rate.h"
+
+#include <cmath>
+
+namespace engine
+{
+    namespace
+    {
+        int scratchSamplesFor (int blockSize)
+        {
+            return juce::jmax (1, blockSize + blockSize / 4);
+        }
+    } // namespace
+
+    void Engine::prepare (double sampleRate, int numChannels, int maximumBlockSize, const ParameterSnapshot& snapshot)
+    {
+        const auto channels = juce::jmax (1, numChannels);
+        const auto samples = scratchSamplesFor (juce::jmax (0, maximumBlockSize));
+
+        for (auto* scratch : { &dryBuffer, &wetBuffer })
+            if (scratch->getNumChannels() < channels || scratch->getNumSamples() < samples)
+                scratch->setSize (channels, samples, false, false, true);
+
+        inputStage.prepare (sampleRate, channels);
+        biasSaturator.prepare (sampleRate);
+        driftModulator.prepare (sampleRate, channels);
+        memoryDelay.prepare (sampleRate, channels);
+        scatterTaps.prepare (sampleRate, channels);
+        toneFilter.prepare (sampleRate, channels);
+        decayReverb.prepare (sampleRate, channels);
+        feedbackConditioner.prepare (sampleRate, channels);
+        degrader.prepare (channels);
+        dropoutGain.prepare (channels);
+        pitchVoices.prepare (sampleRate, channels);
+        dryWetMixer.prepare (sampleRate);
+        softClipper.prepare (sampleRate);
+
+        // Smoothers count their ramps in samples at the rate the blocks use: a nonsense rate would
+        // give no ramp, a NaN step or a step count beyond an int.
+        smootherBank.reset (usableSampleRate (sampleRate));
+
+        const auto targets = mapMacros (snapshot);
+        smootherBank.memoryMs.setCurrentAndTargetValue (snapshot.memoryMs);
+        smootherBank.memoryLevel.setCurrentAndTargetValue (targets.memoryLevel);
+        smootherBank.feedback.setCurrentAndTargetValue (targets.feedback);
+        smootherBank.toneHz.setCurrentAndTargetValue (targets.toneHz);
+        smootherBank.scatter.setCurrentAndTargetValue (targets.scatter);
+        smootherBank.scatterJitter.setCurrentAndTargetValue (targets.scatterJitter);
+        smootherBank.erosion.setCurrentAndTargetValue (targets.erosion);
+        smootherBank.instability.setCurrentAndTargetValue (targets.instability);
+        smootherBank.weight.setCurrentAndTargetValue (targets.weight);
+        smootherBank.diffusion.setCurrentAndTargetValue (targets.diffusion);
+        smootherBank.decaySeconds.setCurrentAndTargetValue (snapshot.decaySeconds);
+        smootherBank.active.setCurrentAndTargetValue (snapshot.bypass ? 0.0f : 1.0f);
+    }
+
+    void Engine::clearChannelsWithoutInput (juce::AudioBuffer<float>& buffer, int numInputs, int numOutputs) noexcept
+    {
+        for (auto ch = juce::jmax (0, numInputs); ch < numOutputs && ch < buffer.getNumChannels(); ++ch)
+            buffer.clear (ch, 0, buffer.getNumSamples());
+    }
+
+    float Engine::process (juce::AudioBuffer<float>& buffer, int numInputs, int numOutputs, const ParameterSnapshot& snapshot) noexcept
+    {
+        juce::ScopedNoDenormals noDenormals;
+
+        const auto capacity = getBlockCapacity();
+        const auto total = buffer.getNumSamples();
+
+        if (capacity <= 0)
+            return 0.0f;
+
+        if (total <= capacity)
+            return processPiece (buffer, numInputs, numOutputs, snapshot);
+
+        // The scratch buffers hold one announced block (and a quarter), so a larger block runs in
+        // pieces that fit them.
+        float peak = 0.0f;
+        for (int start = 0; start < total; start += capacity)
+        {
+            juce::AudioBuffer<float> piece (buffer.getArrayOfWritePointers(),
+                buffer.getNumChannels(),
+                start,
+                juce::jmin (capacity, total - start));
+            peak = juce::jmax (peak, processPiece (piece, numInputs, numOutputs, snapshot));
+        }
+        return peak;
+    }
+
+    float Engine::processPiece (juce::AudioBuffer<float>& buffer, int numInputs, int numOutputs, const ParameterSnapshot& snapshot) noexcept
+    {
+        const auto n = buffer.getNumSamples();
+        const auto ins = numInputs;
+        const auto outs = numOutputs;
+        const auto bufferChannels = buffer.getNumChannels();
+        const auto chainChannels = juce::jmin (juce::jmax (1, outs), dryBuffer.getNumChannels(), wetBuffer.getNumChannels());
+
+        clearChannelsWithoutInput (buffer, ins, outs);
+
+        for (int ch = 0; ch < chainChannels; ++ch)
+        {
+            const auto source = ins == 1 ? 0 : juce::jmax (0, juce::jmin (ch, ins - 1));
+            if (n >= 1)
+            {
+                if (source < bufferChannels)
+                    dryBuffer.copyFrom (ch, 0, buffer, source, 0, n);
+                else
+                    dryBuffer.clear (ch, 0, n);
+            }
+
+            if (ins == 1 && ch >= 1 && ch < bufferChannels && n >= 1 && ! buffer.hasBeenCleared())
+                buffer.copyFrom (ch, 0, buffer, 0, 0, n);
+        }
+
+        const auto targets = mapMacros (snapshot);
+
+        const auto q = percentToUnit (snapshot.quarrow);
+        const auto c = percentToUnit (snapshot.confession);
+        const auto b = percentToUnit (snapshot.burden);
+        const auto s = percentToUnit (snapshot.spiral);
+        const auto o = percentToUnit (snapshot.collapse);
+        const auto e = percentToUnit (snapshot.erase);
+
+        inputStage.setGainDb (snapshot.inputGainDb);
+        biasSaturator.setTargets (q, targets.weight, snapshot.oversample);
+        driftModulator.setTargets (clamp01 (targets.wow), clamp01 (targets.flutter), clamp01 (targets.instability));
+        dryWetMixer.setTargets (snapshot.mix, snapshot.outputGainDb);
+
+        smootherBank.memoryMs.setTargetValue (snapshot.memoryMs);
+        smootherBank.memoryLevel.setTargetValue (targets.memoryLevel);
+        smootherBank.feedback.setTargetValue (targets.feedback);
+        smootherBank.toneHz.setTargetValue (targets.toneHz);
+        smootherBank.scatter.setTargetValue (targets.scatter);
+        smootherBank.scatterJitter.setTargetValue (targets.scatterJitter);
+        smootherBank.erosion.setTargetValue (targets.erosion);
+        smootherBank.instability.setTargetValue (targets.instability);
+        smootherBank.weight.setTargetValue (targets.weight);
+        smootherBank.diffusion.setTargetValue (targets.diffusion);
+        smootherBank.decaySeconds.setTargetValue (snapshot.decaySeconds);
+        smootherBank.active.setTargetValue (snapshot.bypass ? 0.0f : 1.0f);
+
+        inputStage.process (buffer);
+        biasSaturator.process (buffer);
+        driftModulator.process (buffer);
+
+        wetBuffer.clear();
+
+        const auto ghostGain = 0.48f * q + 0.66f + 0.3f * targets.ghost;
+        const auto inputShare = 0.26f * q + 0.34f;
+        float peak = 0.0f;
+
+        for (int i = 0; i < n; ++i)
+        {
+            const auto memoryMs = smootherBank.memoryMs.getNextValue();
+            const auto memoryLevel = smootherBank.memoryLevel.getNextValue();
+            const auto feedback = smootherBank.feedback.getNextValue();
+            const auto toneHz = smootherBank.toneHz.getNextValue();
+            const auto scatter = smootherBank.scatter.getNextValue();
+            const auto scatterJitter = smootherBank.scatterJitter.getNextValue();
+            const auto erosion = smootherBank.erosion.getNextValue();
+            const auto instability = smootherBank.instability.getNextValue();
+            const auto weight = smootherBank.weight.getNextValue();
+            const auto diffusion = smootherBank.diffusion.getNextValue();
+            const auto decaySeconds = smootherBank.decaySeconds.getNextValue();
+
+            memoryDelay.setTargets (memoryMs, memoryLevel);
+
+            for (int j = 0; j < chainChannels; ++j)
+            {
+                const auto inSample = buffer.getSample (j < bufferChannels ? j : 0, i);
+                const auto fb = feedbackConditioner.get (j);
+                const auto mem = memoryDelay.process (j, inSample, fb);
+                const auto scat = scatterTaps.process (j, mem, scatter, scatterJitter, memoryLevel);
+                const auto toned = toneFilter.process (j, scat, toneHz, weight);
+                const auto verb = decayReverb.process (j, toned, decaySeconds, toneHz, diffusion, targets.wow);
+                const auto space = (0.34f * diffusion + 0.48f) * verb + 0.66f * toned;
+                const auto voiceIn = (0.18f * memoryLevel + 0.42f) * space + inputShare * inSample;
+                const auto voices = pitchVoices.process (j, voiceIn, q, c, b, s, o, e, targets.ghost, snapshot.mode);
+                const auto mixed = ghostGain * voices + (0.42f * memoryLevel + 0.5f) * space;
+                const auto eroded = degrader.process (j, mixed, erosion, instability);
+                const auto dropped = dropoutGain.process (j, eroded, instability);
+                const auto driven = finiteOrZero (dropped * targets.drive);
+                const auto wet = 0.98f * fastTanh (driven / 0.98f);
+                feedbackConditioner.process (j, wet, feedback, toneHz, weight);
+
+                wetBuffer.setSample (j, i, wet);
+                peak = juce::jmax (peak, std::abs (wet));
+            }
+
+            memoryDelay.advance();
+        }
+
+        if (chainChannels >= 2)
+        {
+            auto* left = wetBuffer.getWritePointer (0);
+            auto* right = wetBuffer.getWritePointer (1);
+            for (int i = 0; i < n; ++i)
+            {
+                const auto l = left[i];
+                const auto r = right[i];
+                left[i] = finiteOrZero (0.88f * l + 0.12f * r);
+                right[i] = finiteOrZero (0.12f * l + 0.88f * r);
+            }
+        }
+
+        dryWetMixer.process (dryBuffer, wetBuffer, buffer);
+        softClipper.process (buffer);
+
+        const auto fadeChannels = juce::jmin (chainChannels, bufferChannels);
+        for (int i = 0; i < n; ++i)
+        {
+            const auto t = smootherBank.active.getNextValue();
+            for (int ch = 0; ch < fadeChannels; ++ch)
+            {
+                auto* out = buffer.getWritePointer (ch);
+                out[i] = finiteOrZero ((1.0f - t) * dryBuffer.getSample (ch, i) + t * out[i]);
+            }
+        }
+
+        return peak;
+    }
+
+    void Engine::replaceWithDryCopy (juce::AudioBuffer<float>& buffer) const noexcept
+    {
+        const auto copyChannels = juce::jmin (dryBuffer.getNumChannels(), buffer.getNumChannels());
+        const auto copySamples = juce::jmin (dryBuffer.getNumSamples(), buffer.getNumSamples());
+        for (int ch = 0; ch < copyChannels; ++ch)
+        {
+            const auto* dry = dryBuffer.getReadPointer (ch);
+            auto* out = buffer.getWritePointer (ch);
+            for (int i = 0; i < copySamples; ++i)
+                out[i] = finiteOrZero (dry[i]);
+        }
+    }
+} // namespace engine
