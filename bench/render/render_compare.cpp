@@ -10,6 +10,7 @@
 // Erase and Collapse and switches the mode 2.5 s in, so the ramps and per-block caches are covered.
 #include "core/parameters.h"
 #include "core/processor.h"
+#include "music_signal.h"
 
 #include <algorithm>
 #include <cmath>
@@ -28,18 +29,6 @@ namespace
     constexpr int numChannels = 2;
     constexpr int totalSamples = (int) (5.0 * sampleRate);
     constexpr int moveAt = (int) (2.5 * sampleRate);
-
-    // Decaying plucks with two partials, a different pair on each side and the right side half a
-    // beat late, so the stereo paths carry different material.
-    float musicSample (int channel, int index)
-    {
-        const auto t = (double) index / sampleRate;
-        const auto beat = std::fmod (t + (channel == 0 ? 0.0 : 0.25), 0.5);
-        const auto f1 = channel == 0 ? 220.0 : 165.0;
-        const auto f2 = channel == 0 ? 331.0 : 247.5;
-        const auto twoPi = 2.0 * 3.141592653589793;
-        return (float) (0.4 * std::exp (-beat * 6.0) * (std::sin (twoPi * f1 * t) + 0.5 * std::sin (twoPi * f2 * t)));
-    }
 
     struct Take
     {
@@ -74,7 +63,7 @@ namespace
             buffer.setSize (numChannels, n, false, false, true);
             for (int ch = 0; ch < numChannels; ++ch)
                 for (int i = 0; i < n; ++i)
-                    buffer.setSample (ch, i, musicSample (ch, start + i));
+                    buffer.setSample (ch, i, musicSample (ch, start + i, sampleRate));
 
             processor.processBlock (buffer, midi);
 
