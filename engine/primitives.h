@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/simd.h"
+
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -60,6 +62,34 @@ namespace engine
 
         const auto t = 1.0f - 2.0f / (std::exp (2.0f * a) + 1.0f);
         return std::copysign (t, x);
+    }
+
+    // sin in single precision within a few units in the last place of the library's sinf, at a
+    // fraction of its cost (the windows and modulators run several per sample and channel). Exact
+    // at 0; arguments the kernel does not cover (huge or not finite) go to the library.
+    inline Float4 fastSin (Float4 x) noexcept
+    {
+        if (allSet (lessThan (abs (x), Float4::broadcast (fastSinLimit))))
+            return sineKernel (x);
+
+        return Float4::of (std::sin (x.lane (0)), std::sin (x.lane (1)), std::sin (x.lane (2)), std::sin (x.lane (3)));
+    }
+
+    inline float fastSin (float x) noexcept
+    {
+        if (std::abs (x) < fastSinLimit)
+            return sineKernel (Float4::broadcast (x)).lane (0);
+
+        return std::sin (x);
+    }
+
+    // cos to the same accuracy as fastSin.
+    inline float fastCos (float x) noexcept
+    {
+        if (std::abs (x) < fastSinLimit)
+            return sineKernel (Float4::broadcast (x), 1).lane (0);
+
+        return std::cos (x);
     }
 
     inline float onePoleCoefficient (float cutoffHz, float sampleRate) noexcept

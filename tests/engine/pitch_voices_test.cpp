@@ -175,7 +175,7 @@ namespace
 
             const auto y = (0.38f + 0.18f * c) * w + gv * sum + (0.12f + 0.45f * b + 0.14f * q) * st.lowState
                 + (0.04f + 0.08f * c + 0.08f * s) * (w - st.highState)
-                + std::sin (st.lfoPhase) * (sum + 0.35f * w) * (0.012f + 0.072f * o + 0.042f * e)
+                + engine::fastSin (st.lfoPhase) * (sum + 0.35f * w) * (0.012f + 0.072f * o + 0.042f * e)
                 + (0.002f + 0.01f * (e * e) + 0.004f * o) * st.walk;
             return 0.98f * engine::fastTanh (finiteOrZero (y) / 0.98f);
         }
