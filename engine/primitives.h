@@ -92,6 +92,17 @@ namespace engine
         return std::cos (x);
     }
 
+    // std::round for floats (halves away from zero, -0 kept), without the library call.
+    inline float roundHalfAway (float x) noexcept
+    {
+        const auto a = std::abs (x);
+        if (! (a < 8388608.0f)) // from 2^23 on every float is whole; infinity and NaN pass too
+            return x;
+
+        const auto whole = (float) (std::int32_t) a;
+        return std::copysign (a - whole >= 0.5f ? whole + 1.0f : whole, x);
+    }
+
     inline float onePoleCoefficient (float cutoffHz, float sampleRate) noexcept
     {
         return std::exp (cutoffHz * -twoPi / sampleRate);

@@ -170,3 +170,16 @@ TEST (PrimitivesTest, FastSineAndCosineStayWithinAFewUnitsOfTheLibrary)
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ (four.lane (i), fastSin (lanes[i])) << lanes[i];
 }
+
+TEST (PrimitivesTest, RoundHalfAwayMatchesTheLibraryBitForBit)
+{
+    const auto sameBits = [] (float a, float b)
+    { return std::memcmp (&a, &b, sizeof (float)) == 0; };
+    const float cases[] = { 0.0f, -0.0f, 0.5f, -0.5f, 1.5f, 2.5f, -2.5f, 0.49999997f, -0.49999997f, 8388607.5f, 8388608.0f, -16777217.0f, 3.0e38f, std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity() };
+    for (auto x : cases)
+        EXPECT_TRUE (sameBits (roundHalfAway (x), std::round (x))) << x;
+    EXPECT_TRUE (std::isnan (roundHalfAway (std::numeric_limits<float>::quiet_NaN())));
+
+    for (float x = -70000.0f; x < 70000.0f; x += 0.123f)
+        ASSERT_TRUE (sameBits (roundHalfAway (x), std::round (x))) << x;
+}
