@@ -5,6 +5,7 @@
 #include "engine/sample_rate.h"
 
 #include <cmath>
+#include <type_traits>
 
 namespace engine
 {
@@ -129,6 +130,7 @@ namespace engine
         biasSaturator.setTargets (q, targets.weight, snapshot.oversample);
         driftModulator.setTargets (clamp01 (targets.wow), clamp01 (targets.flutter), clamp01 (targets.instability));
         dryWetMixer.setTargets (snapshot.mix, snapshot.outputGainDb);
+        pitchVoices.setTargets (q, c, b, s, o, e, targets.ghost, snapshot.mode);
 
         smootherBank.memoryMs.setTargetValue (snapshot.memoryMs);
         smootherBank.memoryLevel.setTargetValue (targets.memoryLevel);
@@ -169,27 +171,53 @@ namespace engine
 
             memoryDelay.setTargets (memoryMs, memoryLevel);
 
-            for (int j = 0; j < chainChannels; ++j)
+            // The channels of a frame are independent of one another, so a pair runs stage by
+            // stage side by side: the processor overlaps their two chains of dependent steps.
+            const auto runChannels = [&] (auto laneCount, int first)
             {
-                const auto inSample = buffer.getSample (j < bufferChannels ? j : 0, i);
-                const auto fb = feedbackConditioner.get (j);
-                const auto mem = memoryDelay.process (j, inSample, fb);
-                const auto scat = scatterTaps.process (j, mem, scatter, scatterJitter, memoryLevel);
-                const auto toned = toneFilter.process (j, scat, toneHz, weight);
-                const auto verb = decayReverb.process (j, toned, decaySeconds, toneHz, diffusion, targets.wow);
-                const auto space = (0.34f * diffusion + 0.48f) * verb + 0.66f * toned;
-                const auto voiceIn = (0.18f * memoryLevel + 0.42f) * space + inputShare * inSample;
-                const auto voices = pitchVoices.process (j, voiceIn, q, c, b, s, o, e, targets.ghost, snapshot.mode);
-                const auto mixed = ghostGain * voices + (0.42f * memoryLevel + 0.5f) * space;
-                const auto eroded = degrader.process (j, mixed, erosion, instability);
-                const auto dropped = dropoutGain.process (j, eroded, instability);
-                const auto driven = finiteOrZero (dropped * targets.drive);
-                const auto wet = 0.98f * fastTanh (driven / 0.98f);
-                feedbackConditioner.process (j, wet, feedback, toneHz, weight);
+                constexpr int lanes = decltype (laneCount)::value;
+                constexpr auto size = (std::size_t) lanes;
+                float inSample[size], mem[size], scat[size], toned[size], space[size], voices[size], wet[size];
 
-                wetBuffer.setSample (j, i, wet);
-                peak = juce::jmax (peak, std::abs (wet));
-            }
+                for (int k = 0; k < lanes; ++k)
+                    inSample[k] = buffer.getSample (first + k < bufferChannels ? first + k : 0, i);
+                for (int k = 0; k < lanes; ++k)
+                    mem[k] = memoryDelay.process (first + k, inSample[k], feedbackConditioner.get (first + k));
+                for (int k = 0; k < lanes; ++k)
+                    scat[k] = scatterTaps.process (first + k, mem[k], scatter, scatterJitter, memoryLevel);
+                for (int k = 0; k < lanes; ++k)
+                    toned[k] = toneFilter.process (first + k, scat[k], toneHz, weight);
+                for (int k = 0; k < lanes; ++k)
+                {
+                    const auto verb = decayReverb.process (first + k, toned[k], decaySeconds, toneHz, diffusion, targets.wow);
+                    space[k] = (0.34f * diffusion + 0.48f) * verb + 0.66f * toned[k];
+                }
+                for (int k = 0; k < lanes; ++k)
+                {
+                    const auto voiceIn = (0.18f * memoryLevel + 0.42f) * space[k] + inputShare * inSample[k];
+                    voices[k] = pitchVoices.process (first + k, voiceIn);
+                }
+                for (int k = 0; k < lanes; ++k)
+                {
+                    const auto mixed = ghostGain * voices[k] + (0.42f * memoryLevel + 0.5f) * space[k];
+                    const auto eroded = degrader.process (first + k, mixed, erosion, instability);
+                    const auto dropped = dropoutGain.process (first + k, eroded, instability);
+                    const auto driven = finiteOrZero (dropped * targets.drive);
+                    wet[k] = 0.98f * fastTanh (driven / 0.98f);
+                }
+                for (int k = 0; k < lanes; ++k)
+                {
+                    feedbackConditioner.process (first + k, wet[k], feedback, toneHz, weight);
+                    wetBuffer.setSample (first + k, i, wet[k]);
+                    peak = juce::jmax (peak, std::abs (wet[k]));
+                }
+            };
+
+            int j = 0;
+            for (; j + 2 <= chainChannels; j += 2)
+                runChannels (std::integral_constant<int, 2>(), j);
+            if (j < chainChannels)
+                runChannels (std::integral_constant<int, 1>(), j);
 
             memoryDelay.advance();
         }

@@ -46,8 +46,21 @@ namespace engine
 
         void prepare (double newSampleRate, int numChannels);
 
-        // One sample of one channel. The knob values are 0..1, ghost is the mapper's target and
-        // mode the mode index; all of them are expected to stay the same through an audio block.
+        // The knob values (0..1), the mapper's ghost target and the mode index for the samples
+        // that follow; they are expected to stay the same through an audio block.
+        void setTargets (float quarrow,
+            float confession,
+            float burden,
+            float spiral,
+            float collapse,
+            float erase,
+            float ghost,
+            int mode) noexcept;
+
+        // One sample of one channel with the targets last set.
+        float process (int channel, float x) noexcept;
+
+        // One sample of one channel, setting the targets first.
         float process (int channel,
             float x,
             float quarrow,
@@ -122,6 +135,26 @@ namespace engine
         return sum >= 1.0f ? sum - 1.0f : sum;
     }
 
+    inline void PitchVoices::setTargets (float quarrow,
+        float confession,
+        float burden,
+        float spiral,
+        float collapse,
+        float erase,
+        float ghost,
+        int mode) noexcept
+    {
+        const auto bitsOf = [] (float value)
+        {
+            std::uint32_t bits;
+            std::memcpy (&bits, &value, sizeof (bits));
+            return bits;
+        };
+        const std::uint32_t key[7] = { bitsOf (quarrow), bitsOf (confession), bitsOf (burden), bitsOf (spiral), bitsOf (collapse), bitsOf (erase), bitsOf (ghost) };
+        if (! block.valid || block.keyMode != mode || std::memcmp (key, block.keyBits, sizeof (key)) != 0)
+            updateBlockValues (quarrow, confession, burden, spiral, collapse, erase, ghost, mode);
+    }
+
     inline float PitchVoices::process (int channel,
         float x,
         float quarrow,
@@ -136,15 +169,14 @@ namespace engine
         if (! isValidChannel (channel, voices.size()) || (std::size_t) channel >= buffers.size())
             return x;
 
-        const auto bitsOf = [] (float value)
-        {
-            std::uint32_t bits;
-            std::memcpy (&bits, &value, sizeof (bits));
-            return bits;
-        };
-        const std::uint32_t key[7] = { bitsOf (quarrow), bitsOf (confession), bitsOf (burden), bitsOf (spiral), bitsOf (collapse), bitsOf (erase), bitsOf (ghost) };
-        if (! block.valid || block.keyMode != mode || std::memcmp (key, block.keyBits, sizeof (key)) != 0)
-            updateBlockValues (quarrow, confession, burden, spiral, collapse, erase, ghost, mode);
+        setTargets (quarrow, confession, burden, spiral, collapse, erase, ghost, mode);
+        return process (channel, x);
+    }
+
+    inline float PitchVoices::process (int channel, float x) noexcept
+    {
+        if (! isValidChannel (channel, voices.size()) || (std::size_t) channel >= buffers.size() || ! block.valid)
+            return x;
 
         auto& state = voices[(std::size_t) channel];
         auto& line = buffers[(std::size_t) channel];
