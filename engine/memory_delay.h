@@ -79,8 +79,9 @@ namespace engine
         const auto base = (float) write - delaySamples;
         const auto* samples = line.data();
         const auto length = (int) line.size();
-        const auto tapA = readLinear (samples, length, base + (period - a));
-        const auto tapB = readLinear (samples, length, base + (period - b));
+        const auto taps = readLinear (samples, length, Float4::of (base + (period - a), base + (period - b), 0.0f, 0.0f));
+        const auto tapA = taps.lane (0);
+        const auto tapB = taps.lane (1);
 
         write = write + 1 < bufferLength ? write + 1 : 0;
 

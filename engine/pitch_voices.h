@@ -205,19 +205,8 @@ namespace engine
         const auto positionA = ratioMinusOne * (periodSamples * a) + behind;
         const auto positionB = ratioMinusOne * (periodSamples * b) + behind;
 
-        alignas (16) float pa[numVoices], pb[numVoices];
-        positionA.store (pa);
-        positionB.store (pb);
-        const auto tapA = Float4::of (readLinear (samples, lineLength, pa[0]),
-                              readLinear (samples, lineLength, pa[1]),
-                              readLinear (samples, lineLength, pa[2]),
-                              readLinear (samples, lineLength, pa[3]))
-            * windowA;
-        const auto tapB = Float4::of (readLinear (samples, lineLength, pb[0]),
-                              readLinear (samples, lineLength, pb[1]),
-                              readLinear (samples, lineLength, pb[2]),
-                              readLinear (samples, lineLength, pb[3]))
-            * windowB;
+        const auto tapA = readLinear (samples, lineLength, positionA) * windowA;
+        const auto tapB = readLinear (samples, lineLength, positionB) * windowB;
 
         alignas (16) float terms[numVoices];
         ((tapA + tapB) / (windowA + windowB + Float4::broadcast (0.0001f)) * Float4::load (block.gain)).store (terms);

@@ -63,9 +63,10 @@ namespace engine
         const auto sign = (2.0f * r - 1.0f) > r4 ? -1.0f : 1.0f;
 
         const auto w = (float) write;
-        const auto tap1 = readLinear (samples, length, w - sign * d1);
-        const auto tap2 = readLinear (samples, length, w - d2);
-        const auto tap3 = readLinear (samples, length, w - sign * d3);
+        const auto taps = readLinear (samples, length, Float4::of (w - sign * d1, w - d2, w - sign * d3, 0.0f));
+        const auto tap1 = taps.lane (0);
+        const auto tap2 = taps.lane (1);
+        const auto tap3 = taps.lane (2);
 
         write = write + 1 < bufferLength ? write + 1 : 0;
 

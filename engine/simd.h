@@ -11,6 +11,13 @@
 #define BRIMVALE_SSE2 0
 #endif
 
+// The few small helpers of the per-sample loops that must never become calls.
+#if defined(__GNUC__)
+#define BRIMVALE_ALWAYS_INLINE __attribute__ ((always_inline))
+#else
+#define BRIMVALE_ALWAYS_INLINE
+#endif
+
 // Four single-precision lanes for the blocks whose natural width is four (pitch voices, reverb
 // combs, sine windows). Every operation is the plain IEEE single-precision operation on each lane,
 // exactly what the scalar code does, so results are bit for bit those of a lane-by-lane loop.
@@ -48,6 +55,7 @@ namespace engine
             return { _mm_xor_ps (a.v, _mm_and_ps (mask.v, _mm_set1_ps (-0.0f))) };
         }
 
+        friend Float4 operator& (Float4 a, Float4 b) noexcept { return { _mm_and_ps (a.v, b.v) }; }
         friend Float4 abs (Float4 a) noexcept { return { _mm_andnot_ps (_mm_set1_ps (-0.0f), a.v) }; }
         friend bool allSet (Float4 mask) noexcept { return _mm_movemask_ps (mask.v) == 0xF; }
 
@@ -133,12 +141,41 @@ namespace engine
             return r;
         }
 
+        friend Float4 operator& (Float4 a, Float4 b) noexcept
+        {
+            Float4 r;
+            for (int i = 0; i < 4; ++i)
+                r.v[i] = maskOf (isSet (a.v[i]) && isSet (b.v[i]));
+            return r;
+        }
         friend Float4 abs (Float4 a) noexcept { return { { std::abs (a.v[0]), std::abs (a.v[1]), std::abs (a.v[2]), std::abs (a.v[3]) } }; }
         friend bool allSet (Float4 mask) noexcept { return isSet (mask.v[0]) && isSet (mask.v[1]) && isSet (mask.v[2]) && isSet (mask.v[3]); }
 
         float lane (int i) const noexcept { return v[i]; }
 #endif
     };
+
+    // Four 32-bit integers, only for storing what truncateToInt gives.
+    struct Int4
+    {
+#if BRIMVALE_SSE2
+        __m128i v;
+        void store (std::int32_t* p) const noexcept { _mm_storeu_si128 (reinterpret_cast<__m128i*> (p), v); }
+#else
+        std::int32_t v[4];
+        void store (std::int32_t* p) const noexcept { std::memcpy (p, v, sizeof (v)); }
+#endif
+    };
+
+    // Conversion towards zero, as (int) x does, for values within the int range.
+    inline Int4 truncateToInt (Float4 x) noexcept
+    {
+#if BRIMVALE_SSE2
+        return { _mm_cvttps_epi32 (x.v) };
+#else
+        return { { (std::int32_t) x.v[0], (std::int32_t) x.v[1], (std::int32_t) x.v[2], (std::int32_t) x.v[3] } };
+#endif
+    }
 
     // x clamped to 0..1 the way clamp01 does it: below 0 gives 0, anything not below 1 (NaN too) gives 1.
     inline Float4 clamp01 (Float4 x) noexcept
@@ -155,7 +192,7 @@ namespace engine
 
     // quarterTurns adds that many quarter turns after the reduction, where it costs no precision:
     // 1 gives the cosine.
-    inline Float4 sineKernel (Float4 x, int quarterTurns = 0) noexcept
+    BRIMVALE_ALWAYS_INLINE inline Float4 sineKernel (Float4 x, int quarterTurns = 0) noexcept
     {
 #if BRIMVALE_SSE2
         // Quadrant k = nearest integer to x / (pi/2). The reduction r = x - k pi/2 runs in double
