@@ -15,6 +15,31 @@ namespace engine
         {
             return juce::jmax (1, blockSize + blockSize / 4);
         }
+
+        // Every smoothed target from one snapshot: at once (after a prepare) or as a ramp.
+        void setSmootherTargets (SmootherBank& bank, const ParameterSnapshot& snapshot, const MacroTargets& targets, bool atOnce)
+        {
+            const auto set = [atOnce] (SmootherBank::Smoother& smoother, float value)
+            {
+                if (atOnce)
+                    smoother.setCurrentAndTargetValue (value);
+                else
+                    smoother.setTargetValue (value);
+            };
+
+            set (bank.memoryMs, snapshot.memoryMs);
+            set (bank.memoryLevel, targets.memoryLevel);
+            set (bank.feedback, targets.feedback);
+            set (bank.toneHz, targets.toneHz);
+            set (bank.scatter, targets.scatter);
+            set (bank.scatterJitter, targets.scatterJitter);
+            set (bank.erosion, targets.erosion);
+            set (bank.instability, targets.instability);
+            set (bank.weight, targets.weight);
+            set (bank.diffusion, targets.diffusion);
+            set (bank.decaySeconds, snapshot.decaySeconds);
+            set (bank.active, snapshot.bypass ? 0.0f : 1.0f);
+        }
     } // namespace
 
     void Engine::prepare (double sampleRate, int numChannels, int maximumBlockSize, const ParameterSnapshot& snapshot)
@@ -45,18 +70,7 @@ namespace engine
         smootherBank.reset (usableSampleRate (sampleRate));
 
         const auto targets = mapMacros (snapshot);
-        smootherBank.memoryMs.setCurrentAndTargetValue (snapshot.memoryMs);
-        smootherBank.memoryLevel.setCurrentAndTargetValue (targets.memoryLevel);
-        smootherBank.feedback.setCurrentAndTargetValue (targets.feedback);
-        smootherBank.toneHz.setCurrentAndTargetValue (targets.toneHz);
-        smootherBank.scatter.setCurrentAndTargetValue (targets.scatter);
-        smootherBank.scatterJitter.setCurrentAndTargetValue (targets.scatterJitter);
-        smootherBank.erosion.setCurrentAndTargetValue (targets.erosion);
-        smootherBank.instability.setCurrentAndTargetValue (targets.instability);
-        smootherBank.weight.setCurrentAndTargetValue (targets.weight);
-        smootherBank.diffusion.setCurrentAndTargetValue (targets.diffusion);
-        smootherBank.decaySeconds.setCurrentAndTargetValue (snapshot.decaySeconds);
-        smootherBank.active.setCurrentAndTargetValue (snapshot.bypass ? 0.0f : 1.0f);
+        setSmootherTargets (smootherBank, snapshot, targets, true);
     }
 
     void Engine::clearChannelsWithoutInput (juce::AudioBuffer<float>& buffer, int numInputs, int numOutputs) noexcept
@@ -132,18 +146,7 @@ namespace engine
         dryWetMixer.setTargets (snapshot.mix, snapshot.outputGainDb);
         pitchVoices.setTargets (q, c, b, s, o, e, targets.ghost, snapshot.mode);
 
-        smootherBank.memoryMs.setTargetValue (snapshot.memoryMs);
-        smootherBank.memoryLevel.setTargetValue (targets.memoryLevel);
-        smootherBank.feedback.setTargetValue (targets.feedback);
-        smootherBank.toneHz.setTargetValue (targets.toneHz);
-        smootherBank.scatter.setTargetValue (targets.scatter);
-        smootherBank.scatterJitter.setTargetValue (targets.scatterJitter);
-        smootherBank.erosion.setTargetValue (targets.erosion);
-        smootherBank.instability.setTargetValue (targets.instability);
-        smootherBank.weight.setTargetValue (targets.weight);
-        smootherBank.diffusion.setTargetValue (targets.diffusion);
-        smootherBank.decaySeconds.setTargetValue (snapshot.decaySeconds);
-        smootherBank.active.setTargetValue (snapshot.bypass ? 0.0f : 1.0f);
+        setSmootherTargets (smootherBank, snapshot, targets, false);
 
         inputStage.process (buffer);
         biasSaturator.process (buffer);

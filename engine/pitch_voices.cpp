@@ -181,7 +181,7 @@ namespace engine
         return readLinear (line, position) * halfSineWindow (phase);
     }
 
-    void PitchVoices::updateBlockValues (float quarrow,
+    void PitchVoices::setTargets (float quarrow,
         float confession,
         float burden,
         float spiral,
@@ -191,6 +191,9 @@ namespace engine
         int mode) noexcept
     {
         const std::uint32_t key[7] = { bitsOf (quarrow), bitsOf (confession), bitsOf (burden), bitsOf (spiral), bitsOf (collapse), bitsOf (erase), bitsOf (ghost) };
+        if (block.valid && block.keyMode == mode && std::memcmp (key, block.keyBits, sizeof (key)) == 0)
+            return;
+
         std::memcpy (block.keyBits, key, sizeof (key));
         block.keyMode = mode;
         block.valid = true;

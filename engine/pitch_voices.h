@@ -57,20 +57,9 @@ namespace engine
             float ghost,
             int mode) noexcept;
 
-        // One sample of one channel with the targets last set.
+        // One sample of one channel with the targets last set; until targets are set after a
+        // prepare, x passes unchanged.
         float process (int channel, float x) noexcept;
-
-        // One sample of one channel, setting the targets first.
-        float process (int channel,
-            float x,
-            float quarrow,
-            float confession,
-            float burden,
-            float spiral,
-            float collapse,
-            float erase,
-            float ghost,
-            int mode) noexcept;
 
         static VoiceTable voiceTable (int mode, float q, float c, float b, float s, float o) noexcept;
 
@@ -116,15 +105,6 @@ namespace engine
             float walkDepth = 0.0f;
         };
 
-        void updateBlockValues (float quarrow,
-            float confession,
-            float burden,
-            float spiral,
-            float collapse,
-            float erase,
-            float ghost,
-            int mode) noexcept;
-
         float sampleRateFloat = 44100.0f;
         BlockValues block;
     };
@@ -133,44 +113,6 @@ namespace engine
     {
         const auto sum = a + b;
         return sum >= 1.0f ? sum - 1.0f : sum;
-    }
-
-    inline void PitchVoices::setTargets (float quarrow,
-        float confession,
-        float burden,
-        float spiral,
-        float collapse,
-        float erase,
-        float ghost,
-        int mode) noexcept
-    {
-        const auto bitsOf = [] (float value)
-        {
-            std::uint32_t bits;
-            std::memcpy (&bits, &value, sizeof (bits));
-            return bits;
-        };
-        const std::uint32_t key[7] = { bitsOf (quarrow), bitsOf (confession), bitsOf (burden), bitsOf (spiral), bitsOf (collapse), bitsOf (erase), bitsOf (ghost) };
-        if (! block.valid || block.keyMode != mode || std::memcmp (key, block.keyBits, sizeof (key)) != 0)
-            updateBlockValues (quarrow, confession, burden, spiral, collapse, erase, ghost, mode);
-    }
-
-    inline float PitchVoices::process (int channel,
-        float x,
-        float quarrow,
-        float confession,
-        float burden,
-        float spiral,
-        float collapse,
-        float erase,
-        float ghost,
-        int mode) noexcept
-    {
-        if (! isValidChannel (channel, voices.size()) || (std::size_t) channel >= buffers.size())
-            return x;
-
-        setTargets (quarrow, confession, burden, spiral, collapse, erase, ghost, mode);
-        return process (channel, x);
     }
 
     inline float PitchVoices::process (int channel, float x) noexcept

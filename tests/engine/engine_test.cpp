@@ -1,5 +1,6 @@
 #include "core/processor.h"
 #include "engine/engine.h"
+#include "support/signal_checks.h"
 
 #include <gtest/gtest.h>
 
@@ -20,15 +21,6 @@ namespace
         return buffer;
     }
 
-    bool sameSamples (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
-    {
-        if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
-            return false;
-        for (int ch = 0; ch < a.getNumChannels(); ++ch)
-            if (std::memcmp (a.getReadPointer (ch), b.getReadPointer (ch), sizeof (float) * (size_t) a.getNumSamples()) != 0)
-                return false;
-        return true;
-    }
 } // namespace
 
 // The processor only reads the parameters and publishes what the editor shows: the engine run

@@ -24,7 +24,8 @@ namespace
 
     float run (PitchVoices& voices, int channel, float x, const Knobs& k)
     {
-        return voices.process (channel, x, k.quarrow, k.confession, k.burden, k.spiral, k.collapse, k.erase, k.ghost, k.mode);
+        voices.setTargets (k.quarrow, k.confession, k.burden, k.spiral, k.collapse, k.erase, k.ghost, k.mode);
+        return voices.process (channel, x);
     }
 
     float sine (double frequency, double sampleRate, int index, float amplitude)
@@ -421,7 +422,8 @@ TEST (PitchVoicesTest, PrepareSizesLinesAndSeedsEveryChannel)
 {
     PitchVoices voices;
     EXPECT_EQ (voices.sampleRate, 44100.0);
-    EXPECT_EQ (voices.process (0, 0.25f, 0, 0, 0, 0, 0, 0, 0, 0), 0.25f);
+    voices.setTargets (0, 0, 0, 0, 0, 0, 0, 0);
+    EXPECT_EQ (voices.process (0, 0.25f), 0.25f);
 
     voices.prepare (48000.0, 2);
     EXPECT_EQ (voices.bufferLength, 216008);
@@ -495,7 +497,8 @@ TEST (PitchVoicesTest, NonsenseSampleRatesStillGiveWorkingLines)
     PitchVoices none;
     none.prepare (48000.0, -3);
     EXPECT_TRUE (none.voices.empty());
-    EXPECT_EQ (none.process (0, 0.5f, 0, 0, 0, 0, 0, 0, 0, 0), 0.5f);
+    none.setTargets (0, 0, 0, 0, 0, 0, 0, 0);
+    EXPECT_EQ (none.process (0, 0.5f), 0.5f);
 }
 
 TEST (PitchVoicesTest, ChannelOutsideThePreparedOnesChangesNothing)
