@@ -27,10 +27,11 @@ namespace
         for (auto _ : state)
         {
             quarrow = quarrow > 0.9f ? 0.1f : quarrow + 0.01f;
+            voices.setTargets (quarrow, 0.4f, 0.55f, 0.3f, 0.37f, 0.46f, 0.6f, 2);
             auto sum = 0.0f;
             for (int i = 0; i < blockSize; ++i)
                 for (int ch = 0; ch < numChannels; ++ch)
-                    sum += voices.process (ch, input[(std::size_t) i], quarrow, 0.4f, 0.55f, 0.3f, 0.37f, 0.46f, 0.6f, 2);
+                    sum += voices.process (ch, input[(std::size_t) i]);
             benchmark::DoNotOptimize (sum);
         }
         state.SetItemsProcessed (state.iterations() * blockSize * numChannels);

@@ -2,6 +2,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "engine/parameter_snapshot.h"
+
 // The plug-in's 19 parameters and the few operations through which the system itself reads
 // and writes them. Everything outside JUCE's attachments works in plain (real-unit) values.
 namespace ParameterIds
@@ -26,30 +28,6 @@ namespace ParameterIds
     extern const juce::String theme;
     extern const juce::String uiSize;
 } // namespace ParameterIds
-
-// All 19 parameters as plain values, read once per audio block.
-struct ParameterSnapshot
-{
-    float inputGainDb = 0.0f;
-    float outputGainDb = 0.0f;
-    float memoryMs = 550.0f;
-    float confession = 42.0f;
-    float burden = 63.0f;
-    float quarrow = 72.0f;
-    float shameHz = 5200.0f;
-    float spiral = 38.0f;
-    float erase = 46.0f;
-    float punishment = 58.0f;
-    float decaySeconds = 6.2f;
-    float collapse = 37.0f;
-    float mix = 54.0f;
-    int mode = 2;
-    int oversample = 1;
-    bool sync = false;
-    bool bypass = false;
-    int theme = 0;
-    float uiSize = 100.0f;
-};
 
 juce::String formatDecibels (float value, int maximumLength);
 juce::String formatMilliseconds (float value, int maximumLength);

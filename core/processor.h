@@ -5,22 +5,8 @@
 #include "core/parameters.h"
 #include "core/presets.h"
 #include "core/state.h"
-#include "engine/bias_saturator.h"
-#include "engine/decay_reverb.h"
-#include "engine/degrader.h"
-#include "engine/drift_modulator.h"
-#include "engine/dropout_gain.h"
-#include "engine/dry_wet_mixer.h"
-#include "engine/feedback_conditioner.h"
-#include "engine/input_stage.h"
+#include "engine/engine.h"
 #include "engine/level_meters.h"
-#include "engine/macro_mapper.h"
-#include "engine/memory_delay.h"
-#include "engine/pitch_voices.h"
-#include "engine/scatter_taps.h"
-#include "engine/smoother_bank.h"
-#include "engine/soft_clipper.h"
-#include "engine/tone_filter.h"
 
 #include <array>
 #include <atomic>
@@ -85,24 +71,8 @@ public:
     juce::AudioProcessorValueTreeState parameterTree;
     PresetManager presetManager;
 
-    engine::InputStage inputStage;
-    engine::BiasSaturator biasSaturator;
-    engine::DriftModulator driftModulator;
-    engine::MemoryDelay memoryDelay;
-    engine::ScatterTaps scatterTaps;
-    engine::ToneFilter toneFilter;
-    engine::DecayReverb decayReverb;
-    engine::FeedbackConditioner feedbackConditioner;
-    engine::Degrader degrader;
-    engine::DropoutGain dropoutGain;
-    engine::PitchVoices pitchVoices;
-    engine::DryWetMixer dryWetMixer;
-    engine::SoftClipper softClipper;
+    engine::Engine audioEngine;
     LevelMeters meters;
-
-    juce::AudioBuffer<float> dryBuffer;
-    juce::AudioBuffer<float> wetBuffer;
-    SmootherBank smootherBank;
 
     // Written only under slotLock; the editor reads the flag on its timer without a lock.
     juce::ValueTree abSlotA;

@@ -18,35 +18,7 @@ namespace engine
         {
             return std::max (1, (int) ((double) lengthMs * sampleRate * 0.001));
         }
-
-        float limited (float x, float lo, float hi) noexcept
-        {
-            return x < lo ? lo : std::min (hi, x);
-        }
     } // namespace
-
-    float CombLine::process (float x, float feedback, float damp) noexcept
-    {
-        if (buffer.empty())
-            return 0.0f;
-
-        const auto v = buffer[(std::size_t) index];
-        store = damp * store + (1.0f - damp) * v;
-        buffer[(std::size_t) index] = finiteOrZero (feedback * store + x);
-        index = (index + 1) % (int) buffer.size();
-        return v;
-    }
-
-    float AllpassLine::process (float x, float gain) noexcept
-    {
-        if (buffer.empty())
-            return -x;
-
-        const auto v = buffer[(std::size_t) index];
-        buffer[(std::size_t) index] = finiteOrZero (gain * v + x);
-        index = (index + 1) % (int) buffer.size();
-        return v - x;
-    }
 
     void DelayLine::resize (CombLine& line, int n)
     {
@@ -94,43 +66,4 @@ namespace engine
         }
     }
 
-    float DecayReverb::combFeedback (float decaySeconds) noexcept
-    {
-        const auto d = limited (finiteOrZero (decaySeconds), 0.2f, 20.0f);
-        return limited ((d - 0.2f) / 19.8f * 0.52f + 0.38f, 0.15f, 0.94f);
-    }
-
-    float DecayReverb::dampingCutoff (float cutoffHz, double sampleRate) noexcept
-    {
-        return clampCutoff (limited (finiteOrZero (cutoffHz), 600.0f, 12000.0f), sampleRate);
-    }
-
-    float DecayReverb::allpassGain (float diffusion, float wow) noexcept
-    {
-        return limited (0.34f * finiteOrZero (diffusion) + 0.38f + 0.06f * finiteOrZero (wow), 0.35f, 0.78f);
-    }
-
-    float DecayReverb::process (int channel, float x, float decaySeconds, float cutoffHz, float diffusion, float wow) noexcept
-    {
-        if (! isValidChannel (channel, combs.size()))
-            return x;
-
-        const auto fb = combFeedback (decaySeconds);
-        const auto sr = (float) sampleRate;
-        const auto damp = dampingCoefficient.get (dampingCutoff (cutoffHz, sampleRate),
-            [sr] (float hz)
-            { return onePoleCoefficient (hz, sr); });
-        const auto ag = allpassGain (diffusion, wow);
-        const auto in = 0.36f * finiteOrZero (x);
-
-        auto sum = 0.0f;
-        for (auto& comb : combs[(std::size_t) channel])
-            sum = sum + comb.process (in, fb, damp);
-
-        auto s = 0.25f * sum;
-        for (auto& allpass : allpasses[(std::size_t) channel])
-            s = allpass.process (s, ag);
-
-        return finiteOrZero (s);
-    }
 } // namespace engine

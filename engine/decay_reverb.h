@@ -60,4 +60,71 @@ namespace engine
         std::vector<std::array<CombLine, numCombs>> combs;
         std::vector<std::array<AllpassLine, numAllpasses>> allpasses;
     };
+
+    inline float CombLine::process (float x, float feedback, float damp) noexcept
+    {
+        if (buffer.empty())
+            return 0.0f;
+
+        const auto v = buffer[(std::size_t) index];
+        store = damp * store + (1.0f - damp) * v;
+        buffer[(std::size_t) index] = finiteOrZero (feedback * store + x);
+        index = index + 1 < (int) buffer.size() ? index + 1 : 0;
+        return v;
+    }
+
+    inline float AllpassLine::process (float x, float gain) noexcept
+    {
+        if (buffer.empty())
+            return -x;
+
+        const auto v = buffer[(std::size_t) index];
+        buffer[(std::size_t) index] = finiteOrZero (gain * v + x);
+        index = index + 1 < (int) buffer.size() ? index + 1 : 0;
+        return v - x;
+    }
+
+    inline float DecayReverb::combFeedback (float decaySeconds) noexcept
+    {
+        const auto d = finiteOrZero (decaySeconds);
+        const auto limitedDecay = d < 0.2f ? 0.2f : (d < 20.0f ? d : 20.0f);
+        const auto g = (limitedDecay - 0.2f) / 19.8f * 0.52f + 0.38f;
+        return g < 0.15f ? 0.15f : (g < 0.94f ? g : 0.94f);
+    }
+
+    inline float DecayReverb::dampingCutoff (float cutoffHz, double sampleRate) noexcept
+    {
+        const auto f = finiteOrZero (cutoffHz);
+        return clampCutoff (f < 600.0f ? 600.0f : (f < 12000.0f ? f : 12000.0f), sampleRate);
+    }
+
+    inline float DecayReverb::allpassGain (float diffusion, float wow) noexcept
+    {
+        const auto g = 0.34f * finiteOrZero (diffusion) + 0.38f + 0.06f * finiteOrZero (wow);
+        return g < 0.35f ? 0.35f : (g < 0.78f ? g : 0.78f);
+    }
+
+    inline float DecayReverb::process (int channel, float x, float decaySeconds, float cutoffHz, float diffusion, float wow) noexcept
+    {
+        if (! isValidChannel (channel, combs.size()))
+            return x;
+
+        const auto fb = combFeedback (decaySeconds);
+        const auto sr = (float) sampleRate;
+        const auto damp = dampingCoefficient.get (dampingCutoff (cutoffHz, sampleRate),
+            [sr] (float hz)
+            { return onePoleCoefficient (hz, sr); });
+        const auto ag = allpassGain (diffusion, wow);
+        const auto in = 0.36f * finiteOrZero (x);
+
+        auto sum = 0.0f;
+        for (auto& comb : combs[(std::size_t) channel])
+            sum = sum + comb.process (in, fb, damp);
+
+        auto s = 0.25f * sum;
+        for (auto& allpass : allpasses[(std::size_t) channel])
+            s = allpass.process (s, ag);
+
+        return finiteOrZero (s);
+    }
 } // namespace engine

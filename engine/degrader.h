@@ -26,4 +26,52 @@ namespace engine
         std::vector<std::uint32_t> rng;
         LastResultCache quantiserLevels;
     };
+
+    inline float Degrader::process (int channel, float x, float erosion, float instability) noexcept
+    {
+        if (! isValidChannel (channel, rng.size()))
+            return finiteOrZero (x);
+
+        const auto ch = (std::size_t) channel;
+        const auto m = clamp01 (erosion);
+        const auto inst = clamp01 (instability);
+        auto y = finiteOrZero (x);
+
+        // A captured value covers its own sample and the next count samples, pulled towards the
+        // live input less as erosion falls.
+        if (count[ch] > 0)
+        {
+            count[ch] = count[ch] - 1;
+            y = y + (held[ch] - y) * m;
+        }
+        else
+        {
+            held[ch] = y;
+            count[ch] = 1 + (int) (22.0f * (m * m));
+        }
+
+        // From 20 bits of resolution at no erosion down to about 6.5 bits at full erosion.
+        const auto levels = quantiserLevels.get (m, [] (float amount)
+            { return std::pow (2.0f, 20.0f - 13.5f * amount); });
+        auto q = roundHalfAway (y * levels) / levels;
+        if (! std::isfinite (q)) // a huge sample overflowed the scaling; it needs no quantising
+            q = y;
+
+        // The coefficient falls linearly from 0.48 to 0.08; the span is the single-precision
+        // difference of the two, not a rounded 0.4.
+        constexpr float smoothingSpan = 0.48f - 0.08f;
+        smooth[ch] = finiteOrZero (smooth[ch] + (q - smooth[ch]) * (0.48f - smoothingSpan * m));
+
+        auto z = q + (smooth[ch] - q) * m;
+
+        // Both draws happen on every sample so the random sequences never depend on the settings.
+        const auto u = randomUnit16 (rng[ch]);
+        if (m * m * m * (inst * 0.0009f + 0.00012f) > u)
+            z = z * (0.85f - 0.8f * m);
+
+        const auto r = randomBipolar (rng[ch]);
+        z = r * m * m * 0.0025f + z;
+
+        return finiteOrZero (z);
+    }
 } // namespace engine

@@ -95,14 +95,15 @@ namespace engine
                 flutterPhase[c] = fp;
 
                 const auto off = ch == 0 ? 0.0f : channelPhaseOffset;
-                const auto delayMs = std::sin (wp + off) * (3.2f * w + 0.25f + 0.85f * d) + baseDelayMs
-                    + std::sin (0.5f * off + fp) * (0.45f * f) + d * wander * 2.5f;
+                const auto sines = fastSin (Float4::of (wp + off, 0.5f * off + fp, 0.0f, 0.0f));
+                const auto delayMs = sines.lane (0) * (3.2f * w + 0.25f + 0.85f * d) + baseDelayMs
+                    + sines.lane (1) * (0.45f * f) + d * wander * 2.5f;
 
                 auto delaySamples = sr * delayMs * 0.001f;
                 delaySamples = delaySamples < 1.0f ? 1.0f : (delaySamples < maxDelaySamples ? delaySamples : maxDelaySamples);
 
                 data[ch][i] = finiteOrZero (readLinear (line, (float) pos - delaySamples));
-                writePos[c] = (pos + 1) % bufferLength;
+                writePos[c] = pos + 1 < bufferLength ? pos + 1 : 0;
             }
         }
     }

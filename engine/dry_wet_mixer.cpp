@@ -4,6 +4,7 @@
 #include "engine/ramp_steps.h"
 
 #include <cmath>
+#include <limits>
 
 namespace engine
 {
@@ -47,12 +48,21 @@ namespace engine
         const auto* const* wetData = wet.getArrayOfReadPointers();
         auto* const* outData = out.getArrayOfWritePointers();
 
+        // The mix holds still outside its ramps, and so do the two weights.
+        auto lastMix = std::numeric_limits<float>::quiet_NaN();
+        auto dryWeight = 0.0f;
+        auto lift = 0.0f;
+
         for (int i = 0; i < numSamples; ++i)
         {
             const auto m = mix.getNextValue();
-            const auto angle = m * halfPi;
-            const auto dryWeight = std::cos (angle);
-            const auto lift = (0.34f * m + 1.08f) * std::sin (angle);
+            if (! (m == lastMix))
+            {
+                const auto angle = m * halfPi;
+                dryWeight = fastCos (angle);
+                lift = (0.34f * m + 1.08f) * fastSin (angle);
+                lastMix = m;
+            }
             const auto g = outputGain.getNextValue();
 
             for (int ch = 0; ch < numChannels; ++ch)

@@ -23,4 +23,27 @@ namespace engine
         ColourFilter colour;
         std::vector<float> stored;
     };
+
+    inline float FeedbackConditioner::get (int channel) const noexcept
+    {
+        return isValidChannel (channel, stored.size()) ? stored[(std::size_t) channel] : 0.0f;
+    }
+
+    inline void FeedbackConditioner::process (int channel, float y, float gain, float cutoffHz, float weight) noexcept
+    {
+        if (! isValidChannel (channel, stored.size()))
+            return;
+
+        const auto i = (std::size_t) channel;
+        const auto filtered = colour.process (i, finiteOrZero (y), cutoffHz, weight);
+
+        // The soft clip keeps the loop below 0.96 before the gain, whatever reaches it.
+        auto z = finiteOrZero (1.12f * filtered);
+        z = 0.96f * fastTanh (z / 0.96f);
+
+        auto g = finiteOrZero (gain);
+        g = g < 0.0f ? 0.0f : (0.98f < g ? 0.98f : g);
+
+        stored[i] = finiteOrZero (g * z);
+    }
 } // namespace engine

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/parameters.h"
+#include "engine/parameter_snapshot.h"
 
 // Turns the themed knobs and the mode into the engine's thirteen targets, once per audio block.
 // Pure functions of their arguments: no state, no allocation, safe on the audio thread.

@@ -41,44 +41,6 @@ namespace engine
             phase = std::fmod (phase, period);
     }
 
-    float MemoryDelay::process (int channel, float x, float feedback) noexcept
-    {
-        if (! isValidChannel (channel, buffers.size()))
-            return 0.0f;
-
-        auto& line = buffers[(std::size_t) channel];
-        auto& write = writePos[(std::size_t) channel];
-
-        const auto s = finiteOrZero (finiteOrZero (feedback) + finiteOrZero (x));
-        line[(std::size_t) write] = 0.98f * fastTanh (s / 0.98f);
-
-        const auto a = phase;
-        auto b = 0.5f * period + phase;
-        if (b >= period)
-            b -= period;
-
-        const auto span = std::max (period, 1.0f);
-        const auto wA = std::sin (a * pi / span);
-        const auto wB = std::sin (b * pi / span);
-
-        // While the delay holds still, writePos - phase is constant within a window, so each tap
-        // stays on one point of the line until its phase wraps.
-        const auto base = (float) write - delaySamples;
-        const auto tapA = readLinear (line, base + (period - a));
-        const auto tapB = readLinear (line, base + (period - b));
-
-        write = (write + 1) % bufferLength;
-
-        return finiteOrZero ((tapB * wB + tapA * wA) / (wB + wA + 0.0001f) * level);
-    }
-
-    void MemoryDelay::advance() noexcept
-    {
-        phase = phase + 1.0f;
-        if (phase >= period)
-            phase = phase - period;
-    }
-
     void MemoryDelay::reset() noexcept
     {
         for (auto& line : buffers)

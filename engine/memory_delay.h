@@ -1,5 +1,9 @@
 #pragma once
 
+#include "engine/primitives.h"
+
+#include <algorithm>
+#include <limits>
 #include <vector>
 
 namespace engine
@@ -32,5 +36,62 @@ namespace engine
         float level = 1.0f;
         std::vector<std::vector<float>> buffers;
         std::vector<int> writePos;
+
+    private:
+        float windowPhase = std::numeric_limits<float>::quiet_NaN();
+        float windowPeriod = 0.0f;
+        float windowA = 0.0f;
+        float windowB = 0.0f;
     };
+
+    inline float MemoryDelay::process (int channel, float x, float feedback) noexcept
+    {
+        if (! isValidChannel (channel, buffers.size()))
+            return 0.0f;
+
+        auto& line = buffers[(std::size_t) channel];
+        auto& write = writePos[(std::size_t) channel];
+
+        const auto s = finiteOrZero (finiteOrZero (feedback) + finiteOrZero (x));
+        line[(std::size_t) write] = 0.98f * fastTanh (s / 0.98f);
+
+        const auto a = phase;
+        auto b = 0.5f * period + phase;
+        if (b >= period)
+            b -= period;
+
+        // Every channel of a sample frame shares the window phase, so the windows are worked out
+        // once per frame.
+        if (! (a == windowPhase && period == windowPeriod))
+        {
+            const auto span = std::max (period, 1.0f);
+            const auto windows = fastSin (Float4::of (a * pi / span, b * pi / span, 0.0f, 0.0f));
+            windowA = windows.lane (0);
+            windowB = windows.lane (1);
+            windowPhase = a;
+            windowPeriod = period;
+        }
+        const auto wA = windowA;
+        const auto wB = windowB;
+
+        // While the delay holds still, writePos - phase is constant within a window, so each tap
+        // stays on one point of the line until its phase wraps.
+        const auto base = (float) write - delaySamples;
+        const auto* samples = line.data();
+        const auto length = (int) line.size();
+        const auto taps = readLinear (samples, length, Float4::of (base + (period - a), base + (period - b), 0.0f, 0.0f));
+        const auto tapA = taps.lane (0);
+        const auto tapB = taps.lane (1);
+
+        write = write + 1 < bufferLength ? write + 1 : 0;
+
+        return finiteOrZero ((tapB * wB + tapA * wA) / (wB + wA + 0.0001f) * level);
+    }
+
+    inline void MemoryDelay::advance() noexcept
+    {
+        phase = phase + 1.0f;
+        if (phase >= period)
+            phase = phase - period;
+    }
 } // namespace engine

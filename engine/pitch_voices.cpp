@@ -91,13 +91,7 @@ namespace engine
 
     float PitchVoices::halfSineWindow (float x) noexcept
     {
-        return std::sin (pi * clamp01 (x));
-    }
-
-    float PitchVoices::wrapPhase (float a, float b) noexcept
-    {
-        const auto sum = a + b;
-        return sum >= 1.0f ? sum - 1.0f : sum;
+        return fastSin (pi * clamp01 (x));
     }
 
     void PitchVoices::prepare (double newSampleRate, int numChannels)
@@ -187,7 +181,7 @@ namespace engine
         return readLinear (line, position) * halfSineWindow (phase);
     }
 
-    void PitchVoices::updateBlockValues (float quarrow,
+    void PitchVoices::setTargets (float quarrow,
         float confession,
         float burden,
         float spiral,
@@ -197,7 +191,6 @@ namespace engine
         int mode) noexcept
     {
         const std::uint32_t key[7] = { bitsOf (quarrow), bitsOf (confession), bitsOf (burden), bitsOf (spiral), bitsOf (collapse), bitsOf (erase), bitsOf (ghost) };
-
         if (block.valid && block.keyMode == mode && std::memcmp (key, block.keyBits, sizeof (key)) == 0)
             return;
 
@@ -217,12 +210,11 @@ namespace engine
         for (std::size_t k = 0; k < (std::size_t) numVoices; ++k)
         {
             const auto& spec = table[k];
-            auto& prepared = block.voice[k];
-            prepared.gain = spec.gain;
-            prepared.ratioMinusOne = semitonesToRatio (spec.semitones) - 1.0f;
-            prepared.periodSamples = sr * spec.periodMs * 0.001f;
-            prepared.delaySamples = sr * spec.delayMs * 0.001f;
-            prepared.phaseIncrement = 1.0f / (prepared.periodSamples > 1.0f ? prepared.periodSamples : 1.0f);
+            block.gain[k] = spec.gain;
+            block.ratioMinusOne[k] = semitonesToRatio (spec.semitones) - 1.0f;
+            block.periodSamples[k] = sr * spec.periodMs * 0.001f;
+            block.delaySamples[k] = sr * spec.delayMs * 0.001f;
+            block.phaseIncrement[k] = 1.0f / (block.periodSamples[k] > 1.0f ? block.periodSamples[k] : 1.0f);
         }
 
         block.inputGain = 0.92f + 0.22f * q;
@@ -243,82 +235,5 @@ namespace engine
         block.edgeLevel = 0.04f + 0.08f * c + 0.08f * s;
         block.flutterDepth = 0.012f + 0.072f * o + 0.042f * e;
         block.walkDepth = 0.002f + 0.01f * (e * e) + 0.004f * o;
-    }
-
-    float PitchVoices::process (int channel,
-        float x,
-        float quarrow,
-        float confession,
-        float burden,
-        float spiral,
-        float collapse,
-        float erase,
-        float ghost,
-        int mode) noexcept
-    {
-        if (! isValidChannel (channel, voices.size()) || (std::size_t) channel >= buffers.size())
-            return x;
-
-        updateBlockValues (quarrow, confession, burden, spiral, collapse, erase, ghost, mode);
-
-        auto& state = voices[(std::size_t) channel];
-        auto& line = buffers[(std::size_t) channel];
-        const auto lineLength = (int) line.size();
-        if (lineLength < 1 || state.writePos < 0 || state.writePos >= lineLength)
-            return x;
-
-        const auto sr = sampleRateFloat;
-        const auto v = block.inputGain * finiteOrZero (x);
-        const auto w = 0.98f * fastTanh (finiteOrZero (v) / 0.98f);
-        line[(std::size_t) state.writePos] = w;
-
-        const auto* samples = line.data();
-        const auto writeIndex = (float) state.writePos;
-        auto sum = 0.0f;
-        for (std::size_t k = 0; k < (std::size_t) numVoices; ++k)
-        {
-            const auto& voice = block.voice[k];
-            const auto a = state.phase[k];
-            const auto b = wrapPhase (a, 0.5f);
-            const auto windowA = halfSineWindow (a);
-            const auto windowB = halfSineWindow (b);
-            const auto behind = writeIndex - voice.delaySamples;
-
-            const auto tapA = readLinear (samples, lineLength, voice.ratioMinusOne * (voice.periodSamples * a) + behind) * windowA;
-            const auto tapB = readLinear (samples, lineLength, voice.ratioMinusOne * (voice.periodSamples * b) + behind) * windowB;
-            sum = sum + (tapA + tapB) / (windowA + windowB + 0.0001f) * voice.gain;
-
-            state.phase[k] = wrapPhase (a, voice.phaseIncrement);
-        }
-
-        state.lowState = block.lowCoefficient * state.lowState + block.lowInputWeight * w;
-        state.highState = block.highCoefficient * state.highState + block.highInputWeight * w;
-
-        auto lfoPhase = state.lfoPhase + (block.flutterBaseHz + 0.18f * (float) channel) * twoPi / sr;
-        if (lfoPhase > twoPi)
-            lfoPhase -= twoPi;
-        // Only a mode outside the table can make the oscillator run backwards or past a whole
-        // turn in one sample; keep its phase within one turn so it never loses precision.
-        if (lfoPhase < 0.0f || lfoPhase > twoPi)
-        {
-            lfoPhase = std::fmod (lfoPhase, twoPi);
-            if (lfoPhase < 0.0f)
-                lfoPhase += twoPi;
-        }
-        state.lfoPhase = lfoPhase;
-
-        const auto r = randomBipolar (state.rng);
-        state.walk = 0.996f * state.walk + 0.004f * r;
-
-        state.writePos = state.writePos + 1 < lineLength ? state.writePos + 1 : 0;
-
-        const auto y = block.dryLevel * w
-            + block.voiceLevel * sum
-            + block.lowLevel * state.lowState
-            + block.edgeLevel * (w - state.highState)
-            + std::sin (state.lfoPhase) * (sum + 0.35f * w) * block.flutterDepth
-            + block.walkDepth * state.walk;
-
-        return 0.98f * fastTanh (finiteOrZero (y) / 0.98f);
     }
 } // namespace engine

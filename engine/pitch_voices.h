@@ -1,7 +1,10 @@
 #pragma once
 
+#include "engine/primitives.h"
+
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace engine
@@ -43,11 +46,9 @@ namespace engine
 
         void prepare (double newSampleRate, int numChannels);
 
-        // One sample of one channel. The knob values are 0..1, ghost is the mapper's target and
-        // mode the mode index; all of them are expected to stay the same through an audio block.
-        float process (int channel,
-            float x,
-            float quarrow,
+        // The knob values (0..1), the mapper's ghost target and the mode index for the samples
+        // that follow; they are expected to stay the same through an audio block.
+        void setTargets (float quarrow,
             float confession,
             float burden,
             float spiral,
@@ -55,6 +56,10 @@ namespace engine
             float erase,
             float ghost,
             int mode) noexcept;
+
+        // One sample of one channel with the targets last set; until targets are set after a
+        // prepare, x passes unchanged.
+        float process (int channel, float x) noexcept;
 
         static VoiceTable voiceTable (int mode, float q, float c, float b, float s, float o) noexcept;
 
@@ -74,22 +79,18 @@ namespace engine
         // Everything that depends only on the per-block arguments and the sample rate, worked out
         // once when those change instead of at every sample. Each value is formed by the same
         // single-precision operations the per-sample formulas use, so the output is unchanged.
-        struct PreparedVoice
-        {
-            float gain = 0.0f;
-            float ratioMinusOne = 0.0f;
-            float periodSamples = 0.0f;
-            float delaySamples = 0.0f;
-            float phaseIncrement = 0.0f;
-        };
-
+        // The voices' values are kept lane by lane, one lane per voice.
         struct BlockValues
         {
             std::uint32_t keyBits[7] = {};
             int keyMode = 0;
             bool valid = false;
 
-            std::array<PreparedVoice, numVoices> voice {};
+            float gain[numVoices] {};
+            float ratioMinusOne[numVoices] {};
+            float periodSamples[numVoices] {};
+            float delaySamples[numVoices] {};
+            float phaseIncrement[numVoices] {};
             float inputGain = 0.0f;
             float lowCoefficient = 0.0f;
             float lowInputWeight = 0.0f;
@@ -104,16 +105,89 @@ namespace engine
             float walkDepth = 0.0f;
         };
 
-        void updateBlockValues (float quarrow,
-            float confession,
-            float burden,
-            float spiral,
-            float collapse,
-            float erase,
-            float ghost,
-            int mode) noexcept;
-
         float sampleRateFloat = 44100.0f;
         BlockValues block;
     };
+
+    inline float PitchVoices::wrapPhase (float a, float b) noexcept
+    {
+        const auto sum = a + b;
+        return sum >= 1.0f ? sum - 1.0f : sum;
+    }
+
+    inline float PitchVoices::process (int channel, float x) noexcept
+    {
+        if (! isValidChannel (channel, voices.size()) || (std::size_t) channel >= buffers.size() || ! block.valid)
+            return x;
+
+        auto& state = voices[(std::size_t) channel];
+        auto& line = buffers[(std::size_t) channel];
+        const auto lineLength = (int) line.size();
+        if (lineLength < 1 || state.writePos < 0 || state.writePos >= lineLength)
+            return x;
+
+        const auto sr = sampleRateFloat;
+        const auto v = block.inputGain * finiteOrZero (x);
+        const auto w = 0.98f * fastTanh (finiteOrZero (v) / 0.98f);
+        line[(std::size_t) state.writePos] = w;
+
+        // The four voices side by side, one lane each: two taps half a window apart, each read
+        // from the line under its half-sine window.
+        const auto* samples = line.data();
+        const auto one = Float4::broadcast (1.0f);
+        const auto a = Float4::load (state.phase);
+        const auto shifted = a + Float4::broadcast (0.5f);
+        const auto b = select (greaterOrEqual (shifted, one), shifted - one, shifted);
+        const auto windowA = fastSin (Float4::broadcast (pi) * clamp01 (a));
+        const auto windowB = fastSin (Float4::broadcast (pi) * clamp01 (b));
+
+        const auto ratioMinusOne = Float4::load (block.ratioMinusOne);
+        const auto periodSamples = Float4::load (block.periodSamples);
+        const auto behind = Float4::broadcast ((float) state.writePos) - Float4::load (block.delaySamples);
+        const auto positionA = ratioMinusOne * (periodSamples * a) + behind;
+        const auto positionB = ratioMinusOne * (periodSamples * b) + behind;
+
+        const auto tapA = readLinear (samples, lineLength, positionA) * windowA;
+        const auto tapB = readLinear (samples, lineLength, positionB) * windowB;
+
+        alignas (16) float terms[numVoices];
+        ((tapA + tapB) / (windowA + windowB + Float4::broadcast (0.0001f)) * Float4::load (block.gain)).store (terms);
+        // Summed voice by voice, in voice order, as one running sum.
+        auto sum = 0.0f;
+        for (int k = 0; k < numVoices; ++k)
+            sum = sum + terms[k];
+
+        const auto advanced = a + Float4::load (block.phaseIncrement);
+        select (greaterOrEqual (advanced, one), advanced - one, advanced).store (state.phase);
+
+        state.lowState = block.lowCoefficient * state.lowState + block.lowInputWeight * w;
+        state.highState = block.highCoefficient * state.highState + block.highInputWeight * w;
+
+        auto lfoPhase = state.lfoPhase + (block.flutterBaseHz + 0.18f * (float) channel) * twoPi / sr;
+        if (lfoPhase > twoPi)
+            lfoPhase -= twoPi;
+        // Only a mode outside the table can make the oscillator run backwards or past a whole
+        // turn in one sample; keep its phase within one turn so it never loses precision.
+        if (lfoPhase < 0.0f || lfoPhase > twoPi)
+        {
+            lfoPhase = std::fmod (lfoPhase, twoPi);
+            if (lfoPhase < 0.0f)
+                lfoPhase += twoPi;
+        }
+        state.lfoPhase = lfoPhase;
+
+        const auto r = randomBipolar (state.rng);
+        state.walk = 0.996f * state.walk + 0.004f * r;
+
+        state.writePos = state.writePos + 1 < lineLength ? state.writePos + 1 : 0;
+
+        const auto y = block.dryLevel * w
+            + block.voiceLevel * sum
+            + block.lowLevel * state.lowState
+            + block.edgeLevel * (w - state.highState)
+            + fastSin (state.lfoPhase) * (sum + 0.35f * w) * block.flutterDepth
+            + block.walkDepth * state.walk;
+
+        return 0.98f * fastTanh (finiteOrZero (y) / 0.98f);
+    }
 } // namespace engine

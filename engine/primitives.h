@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/simd.h"
+
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -44,14 +46,16 @@ namespace engine
         if (a < 0.5f)
         {
             // Taylor series to x^15: below 0.5 the first omitted term is under 1e-8 of the result.
+            // The series is summed in pairs of terms (Estrin's scheme), so its steps need not wait
+            // for one another; in this chain of dependent blocks that latency is what counts.
             const auto x2 = x * x;
-            auto p = -929569.0f / 638512875.0f;
-            p = p * x2 + 21844.0f / 6081075.0f;
-            p = p * x2 - 1382.0f / 155925.0f;
-            p = p * x2 + 62.0f / 2835.0f;
-            p = p * x2 - 17.0f / 315.0f;
-            p = p * x2 + 2.0f / 15.0f;
-            p = p * x2 - 1.0f / 3.0f;
+            const auto x4 = x2 * x2;
+            const auto x8 = x4 * x4;
+            const auto p01 = (2.0f / 15.0f) * x2 - 1.0f / 3.0f;
+            const auto p23 = (62.0f / 2835.0f) * x2 - 17.0f / 315.0f;
+            const auto p45 = (21844.0f / 6081075.0f) * x2 - 1382.0f / 155925.0f;
+            const auto p6 = -929569.0f / 638512875.0f;
+            const auto p = (p01 + x4 * p23) + x8 * (p45 + x4 * p6);
             return x + x * x2 * p;
         }
 
@@ -60,6 +64,45 @@ namespace engine
 
         const auto t = 1.0f - 2.0f / (std::exp (2.0f * a) + 1.0f);
         return std::copysign (t, x);
+    }
+
+    // sin in single precision within a few units in the last place of the library's sinf, at a
+    // fraction of its cost (the windows and modulators run several per sample and channel). Exact
+    // at 0; arguments the kernel does not cover (huge or not finite) go to the library.
+    BRIMVALE_ALWAYS_INLINE inline Float4 fastSin (Float4 x) noexcept
+    {
+        if (allSet (lessThan (abs (x), Float4::broadcast (fastSinLimit))))
+            return sineKernel (x);
+
+        return Float4::of (std::sin (x.lane (0)), std::sin (x.lane (1)), std::sin (x.lane (2)), std::sin (x.lane (3)));
+    }
+
+    inline float fastSin (float x) noexcept
+    {
+        if (std::abs (x) < fastSinLimit)
+            return sineKernel (Float4::broadcast (x)).lane (0);
+
+        return std::sin (x);
+    }
+
+    // cos to the same accuracy as fastSin.
+    inline float fastCos (float x) noexcept
+    {
+        if (std::abs (x) < fastSinLimit)
+            return sineKernel (Float4::broadcast (x), 1).lane (0);
+
+        return std::cos (x);
+    }
+
+    // std::round for floats (halves away from zero, -0 kept), without the library call.
+    inline float roundHalfAway (float x) noexcept
+    {
+        const auto a = std::abs (x);
+        if (! (a < 8388608.0f)) // from 2^23 on every float is whole; infinity and NaN pass too
+            return x;
+
+        const auto whole = (float) (std::int32_t) a;
+        return std::copysign (a - whole >= 0.5f ? whole + 1.0f : whole, x);
     }
 
     inline float onePoleCoefficient (float cutoffHz, float sampleRate) noexcept
@@ -112,6 +155,42 @@ namespace engine
         const auto a = buffer[i];
         const auto b = buffer[i + 1 < n ? i + 1 : 0];
         return a + (b - a) * frac;
+    }
+
+    // Four readLinear calls on one line at once, lane for lane the same results. Positions in
+    // the usual -n..2n wrap with one comparison each; anything else takes the one-lane path.
+    BRIMVALE_ALWAYS_INLINE inline Float4 readLinear (const float* buffer, int n, Float4 position) noexcept
+    {
+        const auto size = Float4::broadcast ((float) n);
+        const auto inRange = greaterOrEqual (position, Float4::broadcast (0.0f) - size)
+            & lessThan (position, size + size);
+
+        if (buffer == nullptr || n <= 1 || ! allSet (inRange))
+            return Float4::of (readLinear (buffer, n, position.lane (0)),
+                readLinear (buffer, n, position.lane (1)),
+                readLinear (buffer, n, position.lane (2)),
+                readLinear (buffer, n, position.lane (3)));
+
+        auto p = select (lessThan (position, Float4::broadcast (0.0f)), position + size, position);
+        p = select (greaterOrEqual (p, size), p - size, p);
+
+        alignas (16) std::int32_t index[4];
+        truncateToInt (p).store (index);
+        float whole[4], first[4], second[4];
+        for (int k = 0; k < 4; ++k)
+        {
+            auto i = index[k];
+            if (i >= n) // rounding of a position just below n
+                i = n - 1;
+            whole[k] = (float) i;
+            first[k] = buffer[i];
+            second[k] = buffer[i + 1 < n ? i + 1 : 0];
+        }
+
+        // Built from registers, not reloaded from memory just written lane by lane.
+        const auto frac = p - Float4::of (whole[0], whole[1], whole[2], whole[3]);
+        const auto a = Float4::of (first[0], first[1], first[2], first[3]);
+        return a + (Float4::of (second[0], second[1], second[2], second[3]) - a) * frac;
     }
 
     inline float readLinear (const std::vector<float>& buffer, float position) noexcept

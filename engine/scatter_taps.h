@@ -1,5 +1,8 @@
 #pragma once
 
+#include "engine/primitives.h"
+
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -21,4 +24,55 @@ namespace engine
         std::vector<int> writePos;
         std::vector<std::uint32_t> rng;
     };
+
+    inline float ScatterTaps::process (int channel, float x, float scatter, float jitter, float memoryLevel) noexcept
+    {
+        if (! isValidChannel (channel, buffers.size()))
+            return x;
+
+        const auto index = (std::size_t) channel;
+        auto& line = buffers[index];
+        auto& write = writePos[index];
+        auto& state = rng[index];
+        const auto* samples = line.data();
+        const auto length = (int) line.size();
+
+        // The line keeps only finite samples; a non-finite input still makes this sample's
+        // result non-finite, and so 0, below.
+        line[(std::size_t) write] = finiteOrZero (x);
+
+        const auto n = clamp01 (finiteOrZero (scatter));
+        const auto p = clamp01 (finiteOrZero (jitter));
+        const auto r = clamp01 (finiteOrZero (memoryLevel));
+
+        // 240 ms with no scatter down to 28 ms at full scatter.
+        const auto sr = (float) sampleRate;
+        const auto base = (240.0f - 212.0f * n) * sr * 0.001f;
+        const auto j = base * p * 0.95f;
+
+        // Four draws every sample whatever the settings, so the sequence never depends on them.
+        const auto r1 = randomBipolar (state);
+        const auto r2 = randomBipolar (state);
+        const auto r3 = randomBipolar (state);
+        const auto r4 = randomBipolar (state);
+
+        const auto d1 = r1 * j + base;
+        const auto d2 = r2 * j * 1.7f + 1.71f * base;
+        const auto d3 = r3 * j * 2.2f + 2.43f * base;
+
+        const auto sign = (2.0f * r - 1.0f) > r4 ? -1.0f : 1.0f;
+
+        const auto w = (float) write;
+        const auto taps = readLinear (samples, length, Float4::of (w - sign * d1, w - d2, w - sign * d3, 0.0f));
+        const auto tap1 = taps.lane (0);
+        const auto tap2 = taps.lane (1);
+        const auto tap3 = taps.lane (2);
+
+        write = write + 1 < bufferLength ? write + 1 : 0;
+
+        auto m = 0.1f * r + 0.48f * n;
+        m = m < 0.0f ? 0.0f : std::min (0.62f, m);
+
+        return finiteOrZero ((1.0f - m) * x + m * ((tap1 + tap2 + tap3) / 3.0f));
+    }
 } // namespace engine

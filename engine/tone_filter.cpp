@@ -13,12 +13,4 @@ namespace engine
         sampleRate = usableSampleRate (newSampleRate);
         colour.prepare (sampleRate, usableChannelCount (numChannels), -263.8938f, 260.0f, 0.36f);
     }
-
-    float ToneFilter::process (int channel, float x, float cutoffHz, float weight) noexcept
-    {
-        if (! isValidChannel (channel, colour.lp.size()))
-            return x;
-
-        return finiteOrZero (colour.process ((std::size_t) channel, finiteOrZero (x), cutoffHz, weight));
-    }
 } // namespace engine

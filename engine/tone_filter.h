@@ -18,4 +18,12 @@ namespace engine
         double sampleRate = 44100.0;
         ColourFilter colour;
     };
+
+    inline float ToneFilter::process (int channel, float x, float cutoffHz, float weight) noexcept
+    {
+        if (! isValidChannel (channel, colour.lp.size()))
+            return x;
+
+        return finiteOrZero (colour.process ((std::size_t) channel, finiteOrZero (x), cutoffHz, weight));
+    }
 } // namespace engine

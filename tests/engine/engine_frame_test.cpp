@@ -21,16 +21,6 @@ namespace
         return buffer;
     }
 
-    bool sameSamples (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
-    {
-        if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
-            return false;
-        for (int ch = 0; ch < a.getNumChannels(); ++ch)
-            if (std::memcmp (a.getReadPointer (ch), b.getReadPointer (ch), sizeof (float) * (size_t) a.getNumSamples()) != 0)
-                return false;
-        return true;
-    }
-
     void setLayout (VelloranAudioProcessor& processor, const juce::AudioChannelSet& in, const juce::AudioChannelSet& out)
     {
         juce::AudioProcessor::BusesLayout layout;
@@ -221,8 +211,8 @@ TEST (EngineFrameLayoutTest, MonoToMonoRunsOneChannel)
     VelloranAudioProcessor processor;
     setLayout (processor, juce::AudioChannelSet::mono(), juce::AudioChannelSet::mono());
     processor.prepareToPlay (44100.0, 256);
-    EXPECT_EQ (processor.dryBuffer.getNumChannels(), 2);
-    EXPECT_EQ (processor.dryBuffer.getNumSamples(), 320);
+    EXPECT_EQ (processor.audioEngine.dryBuffer.getNumChannels(), 2);
+    EXPECT_EQ (processor.audioEngine.dryBuffer.getNumSamples(), 320);
 
     auto buffer = sine (1, 256, 440.0f, 44100.0, 0.5f);
     juce::MidiBuffer midi;

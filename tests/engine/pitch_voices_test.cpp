@@ -24,7 +24,8 @@ namespace
 
     float run (PitchVoices& voices, int channel, float x, const Knobs& k)
     {
-        return voices.process (channel, x, k.quarrow, k.confession, k.burden, k.spiral, k.collapse, k.erase, k.ghost, k.mode);
+        voices.setTargets (k.quarrow, k.confession, k.burden, k.spiral, k.collapse, k.erase, k.ghost, k.mode);
+        return voices.process (channel, x);
     }
 
     float sine (double frequency, double sampleRate, int index, float amplitude)
@@ -175,7 +176,7 @@ namespace
 
             const auto y = (0.38f + 0.18f * c) * w + gv * sum + (0.12f + 0.45f * b + 0.14f * q) * st.lowState
                 + (0.04f + 0.08f * c + 0.08f * s) * (w - st.highState)
-                + std::sin (st.lfoPhase) * (sum + 0.35f * w) * (0.012f + 0.072f * o + 0.042f * e)
+                + engine::fastSin (st.lfoPhase) * (sum + 0.35f * w) * (0.012f + 0.072f * o + 0.042f * e)
                 + (0.002f + 0.01f * (e * e) + 0.004f * o) * st.walk;
             return 0.98f * engine::fastTanh (finiteOrZero (y) / 0.98f);
         }
@@ -421,7 +422,8 @@ TEST (PitchVoicesTest, PrepareSizesLinesAndSeedsEveryChannel)
 {
     PitchVoices voices;
     EXPECT_EQ (voices.sampleRate, 44100.0);
-    EXPECT_EQ (voices.process (0, 0.25f, 0, 0, 0, 0, 0, 0, 0, 0), 0.25f);
+    voices.setTargets (0, 0, 0, 0, 0, 0, 0, 0);
+    EXPECT_EQ (voices.process (0, 0.25f), 0.25f);
 
     voices.prepare (48000.0, 2);
     EXPECT_EQ (voices.bufferLength, 216008);
@@ -495,7 +497,8 @@ TEST (PitchVoicesTest, NonsenseSampleRatesStillGiveWorkingLines)
     PitchVoices none;
     none.prepare (48000.0, -3);
     EXPECT_TRUE (none.voices.empty());
-    EXPECT_EQ (none.process (0, 0.5f, 0, 0, 0, 0, 0, 0, 0, 0), 0.5f);
+    none.setTargets (0, 0, 0, 0, 0, 0, 0, 0);
+    EXPECT_EQ (none.process (0, 0.5f), 0.5f);
 }
 
 TEST (PitchVoicesTest, ChannelOutsideThePreparedOnesChangesNothing)

@@ -3,7 +3,10 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <limits>
 
 using namespace engine;
 
@@ -91,16 +94,22 @@ TEST (PrimitivesTest, LinearSmootherRampsInWholeStepsAndKeepsARunningRamp)
     EXPECT_EQ (smoother.getNextValue(), 1.0f);
 }
 
-TEST (PrimitivesTest, FastTanhStaysWithinAFewUnitsOfTheLibrary)
+namespace
 {
-    const auto ulpDistance = [] (float a, float b)
+    std::int64_t ulpDistance (float a, float b)
     {
         std::int32_t ia, ib;
         std::memcpy (&ia, &a, sizeof (float));
         std::memcpy (&ib, &b, sizeof (float));
-        return std::abs ((std::int64_t) ia - (std::int64_t) ib);
-    };
+        // Negative floats order backwards as integers; map them so distances cross zero correctly.
+        const auto ordered = [] (std::int32_t i)
+        { return i < 0 ? (std::int64_t) INT32_MIN - i : (std::int64_t) i; };
+        return std::abs (ordered (ia) - ordered (ib));
+    }
+} // namespace
 
+TEST (PrimitivesTest, FastTanhStaysWithinAFewUnitsOfTheLibrary)
+{
     std::int64_t worst = 0;
     for (float x = -12.0f; x <= 12.0f; x += 0.000137f)
         worst = std::max (worst, ulpDistance (fastTanh (x), std::tanh (x)));
@@ -115,4 +124,62 @@ TEST (PrimitivesTest, FastTanhStaysWithinAFewUnitsOfTheLibrary)
     EXPECT_TRUE (std::isnan (fastTanh (std::numeric_limits<float>::quiet_NaN())));
     for (float x = 0.0f; x < 20.0f; x += 0.001f)
         ASSERT_LE (fastTanh (x), 1.0f);
+}
+
+TEST (PrimitivesTest, FastSineAndCosineStayWithinAFewUnitsOfTheLibrary)
+{
+    // The engine's arguments: windows on 0..pi, oscillators on 0..2 pi plus an offset, the
+    // mixer's angle on 0..pi/2. A wider span, the points next to multiples of pi/2 (where the
+    // result is tiny and needs the full reduction) and tiny arguments are covered as well.
+    std::int64_t worstSin = 0, worstCos = 0;
+    const auto check = [&] (float x)
+    {
+        worstSin = std::max (worstSin, ulpDistance (fastSin (x), std::sin (x)));
+        worstCos = std::max (worstCos, ulpDistance (fastCos (x), std::cos (x)));
+    };
+
+    for (float x = -40.0f; x <= 40.0f; x += 0.0000731f)
+        check (x);
+    for (int k = -24; k <= 24; ++k)
+    {
+        auto x = (float) k * halfPi;
+        for (int step = 0; step < 64; ++step)
+        {
+            check (x);
+            check (-x);
+            x = std::nextafter (x, 100.0f);
+        }
+    }
+    for (float x = 1.0e-30f; x < 1.0f; x *= 1.01f)
+    {
+        check (x);
+        check (-x);
+    }
+    EXPECT_LE (worstSin, 2);
+    EXPECT_LE (worstCos, 2);
+
+    EXPECT_EQ (fastSin (0.0f), 0.0f);
+    EXPECT_EQ (fastCos (0.0f), 1.0f);
+    EXPECT_EQ (fastSin (1.0e6f), std::sin (1.0e6f)); // beyond the kernel: the library's own value
+    EXPECT_TRUE (std::isnan (fastSin (std::numeric_limits<float>::quiet_NaN())));
+    EXPECT_TRUE (std::isnan (fastSin (std::numeric_limits<float>::infinity())));
+
+    // Four lanes give, lane for lane, the one-argument results.
+    const float lanes[] = { 0.3f, 3.1415927f, -2.0f, 6.2831855f };
+    const auto four = fastSin (Float4::load (lanes));
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ (four.lane (i), fastSin (lanes[i])) << lanes[i];
+}
+
+TEST (PrimitivesTest, RoundHalfAwayMatchesTheLibraryBitForBit)
+{
+    const auto sameBits = [] (float a, float b)
+    { return std::memcmp (&a, &b, sizeof (float)) == 0; };
+    const float cases[] = { 0.0f, -0.0f, 0.5f, -0.5f, 1.5f, 2.5f, -2.5f, 0.49999997f, -0.49999997f, 8388607.5f, 8388608.0f, -16777217.0f, 3.0e38f, std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity() };
+    for (auto x : cases)
+        EXPECT_TRUE (sameBits (roundHalfAway (x), std::round (x))) << x;
+    EXPECT_TRUE (std::isnan (roundHalfAway (std::numeric_limits<float>::quiet_NaN())));
+
+    for (float x = -70000.0f; x < 70000.0f; x += 0.123f)
+        ASSERT_TRUE (sameBits (roundHalfAway (x), std::round (x))) << x;
 }

@@ -3,6 +3,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 // The largest magnitude in a buffer, or infinity when any sample is not finite, so one check
@@ -19,4 +20,15 @@ inline float largestMagnitude (const juce::AudioBuffer<float>& buffer)
             peak = std::max (peak, std::abs (x));
         }
     return peak;
+}
+
+// Same channel count, same length and the same samples bit for bit.
+inline bool sameSamples (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
+        return false;
+    for (int ch = 0; ch < a.getNumChannels(); ++ch)
+        if (std::memcmp (a.getReadPointer (ch), b.getReadPointer (ch), sizeof (float) * (size_t) a.getNumSamples()) != 0)
+            return false;
+    return true;
 }

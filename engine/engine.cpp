@@ -1,0 +1,270 @@
+// The order the blocks run in, what each is given, and the mixing between stages.
+#include "engine/engine.h"
+
+#include "engine/primitives.h"
+#include "engine/sample_rate.h"
+
+#include <cmath>
+#include <type_traits>
+
+namespace engine
+{
+    namespace
+    {
+        int scratchSamplesFor (int blockSize)
+        {
+            return juce::jmax (1, blockSize + blockSize / 4);
+        }
+
+        // Every smoothed target from one snapshot: at once (after a prepare) or as a ramp.
+        void setSmootherTargets (SmootherBank& bank, const ParameterSnapshot& snapshot, const MacroTargets& targets, bool atOnce)
+        {
+            const auto set = [atOnce] (SmootherBank::Smoother& smoother, float value)
+            {
+                if (atOnce)
+                    smoother.setCurrentAndTargetValue (value);
+                else
+                    smoother.setTargetValue (value);
+            };
+
+            set (bank.memoryMs, snapshot.memoryMs);
+            set (bank.memoryLevel, targets.memoryLevel);
+            set (bank.feedback, targets.feedback);
+            set (bank.toneHz, targets.toneHz);
+            set (bank.scatter, targets.scatter);
+            set (bank.scatterJitter, targets.scatterJitter);
+            set (bank.erosion, targets.erosion);
+            set (bank.instability, targets.instability);
+            set (bank.weight, targets.weight);
+            set (bank.diffusion, targets.diffusion);
+            set (bank.decaySeconds, snapshot.decaySeconds);
+            set (bank.active, snapshot.bypass ? 0.0f : 1.0f);
+        }
+    } // namespace
+
+    void Engine::prepare (double sampleRate, int numChannels, int maximumBlockSize, const ParameterSnapshot& snapshot)
+    {
+        const auto channels = juce::jmax (1, numChannels);
+        const auto samples = scratchSamplesFor (juce::jmax (0, maximumBlockSize));
+
+        for (auto* scratch : { &dryBuffer, &wetBuffer })
+            if (scratch->getNumChannels() < channels || scratch->getNumSamples() < samples)
+                scratch->setSize (channels, samples, false, false, true);
+
+        inputStage.prepare (sampleRate, channels);
+        biasSaturator.prepare (sampleRate);
+        driftModulator.prepare (sampleRate, channels);
+        memoryDelay.prepare (sampleRate, channels);
+        scatterTaps.prepare (sampleRate, channels);
+        toneFilter.prepare (sampleRate, channels);
+        decayReverb.prepare (sampleRate, channels);
+        feedbackConditioner.prepare (sampleRate, channels);
+        degrader.prepare (channels);
+        dropoutGain.prepare (channels);
+        pitchVoices.prepare (sampleRate, channels);
+        dryWetMixer.prepare (sampleRate);
+        softClipper.prepare (sampleRate);
+
+        // Smoothers count their ramps in samples at the rate the blocks use: a nonsense rate would
+        // give no ramp, a NaN step or a step count beyond an int.
+        smootherBank.reset (usableSampleRate (sampleRate));
+
+        const auto targets = mapMacros (snapshot);
+        setSmootherTargets (smootherBank, snapshot, targets, true);
+    }
+
+    void Engine::clearChannelsWithoutInput (juce::AudioBuffer<float>& buffer, int numInputs, int numOutputs) noexcept
+    {
+        for (auto ch = juce::jmax (0, numInputs); ch < numOutputs && ch < buffer.getNumChannels(); ++ch)
+            buffer.clear (ch, 0, buffer.getNumSamples());
+    }
+
+    float Engine::process (juce::AudioBuffer<float>& buffer, int numInputs, int numOutputs, const ParameterSnapshot& snapshot) noexcept
+    {
+        juce::ScopedNoDenormals noDenormals;
+
+        const auto capacity = getBlockCapacity();
+        const auto total = buffer.getNumSamples();
+
+        if (capacity <= 0)
+            return 0.0f;
+
+        if (total <= capacity)
+            return processPiece (buffer, numInputs, numOutputs, snapshot);
+
+        // The scratch buffers hold one announced block (and a quarter), so a larger block runs in
+        // pieces that fit them.
+        float peak = 0.0f;
+        for (int start = 0; start < total; start += capacity)
+        {
+            juce::AudioBuffer<float> piece (buffer.getArrayOfWritePointers(),
+                buffer.getNumChannels(),
+                start,
+                juce::jmin (capacity, total - start));
+            peak = juce::jmax (peak, processPiece (piece, numInputs, numOutputs, snapshot));
+        }
+        return peak;
+    }
+
+    float Engine::processPiece (juce::AudioBuffer<float>& buffer, int numInputs, int numOutputs, const ParameterSnapshot& snapshot) noexcept
+    {
+        const auto n = buffer.getNumSamples();
+        const auto ins = numInputs;
+        const auto outs = numOutputs;
+        const auto bufferChannels = buffer.getNumChannels();
+        const auto chainChannels = juce::jmin (juce::jmax (1, outs), dryBuffer.getNumChannels(), wetBuffer.getNumChannels());
+
+        clearChannelsWithoutInput (buffer, ins, outs);
+
+        for (int ch = 0; ch < chainChannels; ++ch)
+        {
+            const auto source = ins == 1 ? 0 : juce::jmax (0, juce::jmin (ch, ins - 1));
+            if (n >= 1)
+            {
+                if (source < bufferChannels)
+                    dryBuffer.copyFrom (ch, 0, buffer, source, 0, n);
+                else
+                    dryBuffer.clear (ch, 0, n);
+            }
+
+            if (ins == 1 && ch >= 1 && ch < bufferChannels && n >= 1 && ! buffer.hasBeenCleared())
+                buffer.copyFrom (ch, 0, buffer, 0, 0, n);
+        }
+
+        const auto targets = mapMacros (snapshot);
+
+        const auto q = percentToUnit (snapshot.quarrow);
+        const auto c = percentToUnit (snapshot.confession);
+        const auto b = percentToUnit (snapshot.burden);
+        const auto s = percentToUnit (snapshot.spiral);
+        const auto o = percentToUnit (snapshot.collapse);
+        const auto e = percentToUnit (snapshot.erase);
+
+        inputStage.setGainDb (snapshot.inputGainDb);
+        biasSaturator.setTargets (q, targets.weight, snapshot.oversample);
+        driftModulator.setTargets (clamp01 (targets.wow), clamp01 (targets.flutter), clamp01 (targets.instability));
+        dryWetMixer.setTargets (snapshot.mix, snapshot.outputGainDb);
+        pitchVoices.setTargets (q, c, b, s, o, e, targets.ghost, snapshot.mode);
+
+        setSmootherTargets (smootherBank, snapshot, targets, false);
+
+        inputStage.process (buffer);
+        biasSaturator.process (buffer);
+        driftModulator.process (buffer);
+
+        wetBuffer.clear();
+
+        const auto ghostGain = 0.48f * q + 0.66f + 0.3f * targets.ghost;
+        const auto inputShare = 0.26f * q + 0.34f;
+        float peak = 0.0f;
+
+        for (int i = 0; i < n; ++i)
+        {
+            const auto memoryMs = smootherBank.memoryMs.getNextValue();
+            const auto memoryLevel = smootherBank.memoryLevel.getNextValue();
+            const auto feedback = smootherBank.feedback.getNextValue();
+            const auto toneHz = smootherBank.toneHz.getNextValue();
+            const auto scatter = smootherBank.scatter.getNextValue();
+            const auto scatterJitter = smootherBank.scatterJitter.getNextValue();
+            const auto erosion = smootherBank.erosion.getNextValue();
+            const auto instability = smootherBank.instability.getNextValue();
+            const auto weight = smootherBank.weight.getNextValue();
+            const auto diffusion = smootherBank.diffusion.getNextValue();
+            const auto decaySeconds = smootherBank.decaySeconds.getNextValue();
+
+            memoryDelay.setTargets (memoryMs, memoryLevel);
+
+            // The channels of a frame are independent of one another, so a pair runs stage by
+            // stage side by side: the processor overlaps their two chains of dependent steps.
+            const auto runChannels = [&] (auto laneCount, int first)
+            {
+                constexpr int lanes = decltype (laneCount)::value;
+                constexpr auto size = (std::size_t) lanes;
+                float inSample[size], mem[size], scat[size], toned[size], space[size], voices[size], wet[size];
+
+                for (int k = 0; k < lanes; ++k)
+                    inSample[k] = buffer.getSample (first + k < bufferChannels ? first + k : 0, i);
+                for (int k = 0; k < lanes; ++k)
+                    mem[k] = memoryDelay.process (first + k, inSample[k], feedbackConditioner.get (first + k));
+                for (int k = 0; k < lanes; ++k)
+                    scat[k] = scatterTaps.process (first + k, mem[k], scatter, scatterJitter, memoryLevel);
+                for (int k = 0; k < lanes; ++k)
+                    toned[k] = toneFilter.process (first + k, scat[k], toneHz, weight);
+                for (int k = 0; k < lanes; ++k)
+                {
+                    const auto verb = decayReverb.process (first + k, toned[k], decaySeconds, toneHz, diffusion, targets.wow);
+                    space[k] = (0.34f * diffusion + 0.48f) * verb + 0.66f * toned[k];
+                }
+                for (int k = 0; k < lanes; ++k)
+                {
+                    const auto voiceIn = (0.18f * memoryLevel + 0.42f) * space[k] + inputShare * inSample[k];
+                    voices[k] = pitchVoices.process (first + k, voiceIn);
+                }
+                for (int k = 0; k < lanes; ++k)
+                {
+                    const auto mixed = ghostGain * voices[k] + (0.42f * memoryLevel + 0.5f) * space[k];
+                    const auto eroded = degrader.process (first + k, mixed, erosion, instability);
+                    const auto dropped = dropoutGain.process (first + k, eroded, instability);
+                    const auto driven = finiteOrZero (dropped * targets.drive);
+                    wet[k] = 0.98f * fastTanh (driven / 0.98f);
+                }
+                for (int k = 0; k < lanes; ++k)
+                {
+                    feedbackConditioner.process (first + k, wet[k], feedback, toneHz, weight);
+                    wetBuffer.setSample (first + k, i, wet[k]);
+                    peak = juce::jmax (peak, std::abs (wet[k]));
+                }
+            };
+
+            int j = 0;
+            for (; j + 2 <= chainChannels; j += 2)
+                runChannels (std::integral_constant<int, 2>(), j);
+            if (j < chainChannels)
+                runChannels (std::integral_constant<int, 1>(), j);
+
+            memoryDelay.advance();
+        }
+
+        if (chainChannels >= 2)
+        {
+            auto* left = wetBuffer.getWritePointer (0);
+            auto* right = wetBuffer.getWritePointer (1);
+            for (int i = 0; i < n; ++i)
+            {
+                const auto l = left[i];
+                const auto r = right[i];
+                left[i] = finiteOrZero (0.88f * l + 0.12f * r);
+                right[i] = finiteOrZero (0.12f * l + 0.88f * r);
+            }
+        }
+
+        dryWetMixer.process (dryBuffer, wetBuffer, buffer);
+        softClipper.process (buffer);
+
+        const auto fadeChannels = juce::jmin (chainChannels, bufferChannels);
+        for (int i = 0; i < n; ++i)
+        {
+            const auto t = smootherBank.active.getNextValue();
+            for (int ch = 0; ch < fadeChannels; ++ch)
+            {
+                auto* out = buffer.getWritePointer (ch);
+                out[i] = finiteOrZero ((1.0f - t) * dryBuffer.getSample (ch, i) + t * out[i]);
+            }
+        }
+
+        return peak;
+    }
+
+    void Engine::replaceWithDryCopy (juce::AudioBuffer<float>& buffer) const noexcept
+    {
+        const auto copyChannels = juce::jmin (dryBuffer.getNumChannels(), buffer.getNumChannels());
+        const auto copySamples = juce::jmin (dryBuffer.getNumSamples(), buffer.getNumSamples());
+        for (int ch = 0; ch < copyChannels; ++ch)
+        {
+            const auto* dry = dryBuffer.getReadPointer (ch);
+            auto* out = buffer.getWritePointer (ch);
+            for (int i = 0; i < copySamples; ++i)
+                out[i] = finiteOrZero (dry[i]);
+        }
+    }
+} // namespace engine

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include "engine/bias_saturator.h"
+#include "engine/decay_reverb.h"
+#include "engine/degrader.h"
+#include "engine/drift_modulator.h"
+#include "engine/dropout_gain.h"
+#include "engine/dry_wet_mixer.h"
+#include "engine/feedback_conditioner.h"
+#include "engine/input_stage.h"
+#include "engine/macro_mapper.h"
+#include "engine/memory_delay.h"
+#include "engine/parameter_snapshot.h"
+#include "engine/pitch_voices.h"
+#include "engine/scatter_taps.h"
+#include "engine/smoother_bank.h"
+#include "engine/soft_clipper.h"
+#include "engine/tone_filter.h"
+
+namespace engine
+{
+    // The whole audio chain: every block, the smoother bank and the two scratch buffers, the order
+    // the blocks run in and the mixing between them. It knows nothing of parameters, hosts or the
+    // editor: it is prepared with a rate, a channel count and a block size, and each block runs
+    // from a parameter snapshot. Nothing in process allocates, locks or waits.
+    class Engine
+    {
+    public:
+        // numChannels is how many channels the blocks keep state for; the scratch buffers hold
+        // that many channels of the block size and a quarter. The smoothed targets start at the
+        // snapshot's values, without a ramp.
+        void prepare (double sampleRate, int numChannels, int maximumBlockSize, const ParameterSnapshot& snapshot);
+
+        bool isPrepared() const noexcept { return dryBuffer.getNumSamples() > 0; }
+
+        // The largest block process runs in one piece; a longer one runs in pieces of this size.
+        int getBlockCapacity() const noexcept { return dryBuffer.getNumSamples(); }
+
+        // Clears the output channels that no input feeds (numInputs up to numOutputs): hosts may
+        // leave anything in them.
+        static void clearChannelsWithoutInput (juce::AudioBuffer<float>& buffer, int numInputs, int numOutputs) noexcept;
+
+        // Runs one block in place. The buffer's first numInputs channels carry the input (a mono
+        // input feeds every channel) and its first numOutputs channels receive the output. Returns
+        // the peak of the wet signal before its stereo blend. An unprepared engine leaves the
+        // input channels as they are.
+        float process (juce::AudioBuffer<float>& buffer, int numInputs, int numOutputs, const ParameterSnapshot& snapshot) noexcept;
+
+        // Replaces the output with the dry copy of the last block (or its last piece) that
+        // process ran, never letting a non-finite input sample through: the host's bypass.
+        void replaceWithDryCopy (juce::AudioBuffer<float>& buffer) const noexcept;
+
+        InputStage inputStage;
+        BiasSaturator biasSaturator;
+        DriftModulator driftModulator;
+        MemoryDelay memoryDelay;
+        ScatterTaps scatterTaps;
+        ToneFilter toneFilter;
+        DecayReverb decayReverb;
+        FeedbackConditioner feedbackConditioner;
+        Degrader degrader;
+        DropoutGain dropoutGain;
+        PitchVoices pitchVoices;
+        DryWetMixer dryWetMixer;
+        SoftClipper softClipper;
+
+        juce::AudioBuffer<float> dryBuffer;
+        juce::AudioBuffer<float> wetBuffer;
+        SmootherBank smootherBank;
+
+    private:
+        float processPiece (juce::AudioBuffer<float>& buffer, int numInputs, int numOutputs, const ParameterSnapshot& snapshot) noexcept;
+    };
+} // namespace engine

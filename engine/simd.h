@@ -1,0 +1,236 @@
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+#include <emmintrin.h>
+#define BRIMVALE_SSE2 1
+#else
+#define BRIMVALE_SSE2 0
+#endif
+
+// The few small helpers of the per-sample loops that must never become calls.
+#if defined(__GNUC__)
+#define BRIMVALE_ALWAYS_INLINE __attribute__ ((always_inline))
+#else
+#define BRIMVALE_ALWAYS_INLINE
+#endif
+
+// Four single-precision lanes for the blocks whose natural width is four (pitch voices, reverb
+// combs, sine windows). Every operation is the plain IEEE single-precision operation on each lane,
+// exactly what the scalar code does, so results are bit for bit those of a lane-by-lane loop.
+// Without SSE2 the same operations run as loops over plain arrays.
+namespace engine
+{
+    struct Float4
+    {
+#if BRIMVALE_SSE2
+        __m128 v;
+
+        static Float4 load (const float* p) noexcept { return { _mm_loadu_ps (p) }; }
+        static Float4 broadcast (float x) noexcept { return { _mm_set1_ps (x) }; }
+        static Float4 of (float a, float b, float c, float d) noexcept { return { _mm_setr_ps (a, b, c, d) }; }
+        void store (float* p) const noexcept { _mm_storeu_ps (p, v); }
+
+        friend Float4 operator+ (Float4 a, Float4 b) noexcept { return { _mm_add_ps (a.v, b.v) }; }
+        friend Float4 operator- (Float4 a, Float4 b) noexcept { return { _mm_sub_ps (a.v, b.v) }; }
+        friend Float4 operator* (Float4 a, Float4 b) noexcept { return { _mm_mul_ps (a.v, b.v) }; }
+        friend Float4 operator/ (Float4 a, Float4 b) noexcept { return { _mm_div_ps (a.v, b.v) }; }
+
+        // Lane masks: all bits set where the comparison holds (false for NaN).
+        friend Float4 lessThan (Float4 a, Float4 b) noexcept { return { _mm_cmplt_ps (a.v, b.v) }; }
+        friend Float4 greaterOrEqual (Float4 a, Float4 b) noexcept { return { _mm_cmpge_ps (a.v, b.v) }; }
+
+        // mask ? a : b, lane by lane.
+        friend Float4 select (Float4 mask, Float4 a, Float4 b) noexcept
+        {
+            return { _mm_or_ps (_mm_and_ps (mask.v, a.v), _mm_andnot_ps (mask.v, b.v)) };
+        }
+
+        // Flips the sign of the lanes whose mask is set.
+        friend Float4 negateWhere (Float4 mask, Float4 a) noexcept
+        {
+            return { _mm_xor_ps (a.v, _mm_and_ps (mask.v, _mm_set1_ps (-0.0f))) };
+        }
+
+        friend Float4 operator& (Float4 a, Float4 b) noexcept { return { _mm_and_ps (a.v, b.v) }; }
+        friend Float4 abs (Float4 a) noexcept { return { _mm_andnot_ps (_mm_set1_ps (-0.0f), a.v) }; }
+        friend bool allSet (Float4 mask) noexcept { return _mm_movemask_ps (mask.v) == 0xF; }
+
+        float lane (int i) const noexcept
+        {
+            alignas (16) float values[4];
+            _mm_store_ps (values, v);
+            return values[i];
+        }
+#else
+        float v[4];
+
+        static Float4 load (const float* p) noexcept { return { { p[0], p[1], p[2], p[3] } }; }
+        static Float4 broadcast (float x) noexcept { return { { x, x, x, x } }; }
+        static Float4 of (float a, float b, float c, float d) noexcept { return { { a, b, c, d } }; }
+        void store (float* p) const noexcept { std::memcpy (p, v, sizeof (v)); }
+
+        template <typename Op>
+        static Float4 map (Float4 a, Float4 b, Op op) noexcept
+        {
+            return { { op (a.v[0], b.v[0]), op (a.v[1], b.v[1]), op (a.v[2], b.v[2]), op (a.v[3], b.v[3]) } };
+        }
+
+        static float maskOf (bool on) noexcept
+        {
+            const std::uint32_t bits = on ? 0xFFFFFFFFu : 0u;
+            float f;
+            std::memcpy (&f, &bits, sizeof (f));
+            return f;
+        }
+
+        static bool isSet (float mask) noexcept
+        {
+            std::uint32_t bits;
+            std::memcpy (&bits, &mask, sizeof (bits));
+            return bits != 0;
+        }
+
+        friend Float4 operator+ (Float4 a, Float4 b) noexcept
+        {
+            return map (a, b, [] (float x, float y)
+                { return x + y; });
+        }
+        friend Float4 operator- (Float4 a, Float4 b) noexcept
+        {
+            return map (a, b, [] (float x, float y)
+                { return x - y; });
+        }
+        friend Float4 operator* (Float4 a, Float4 b) noexcept
+        {
+            return map (a, b, [] (float x, float y)
+                { return x * y; });
+        }
+        friend Float4 operator/ (Float4 a, Float4 b) noexcept
+        {
+            return map (a, b, [] (float x, float y)
+                { return x / y; });
+        }
+        friend Float4 lessThan (Float4 a, Float4 b) noexcept
+        {
+            return map (a, b, [] (float x, float y)
+                { return maskOf (x < y); });
+        }
+        friend Float4 greaterOrEqual (Float4 a, Float4 b) noexcept
+        {
+            return map (a, b, [] (float x, float y)
+                { return maskOf (x >= y); });
+        }
+
+        friend Float4 select (Float4 mask, Float4 a, Float4 b) noexcept
+        {
+            Float4 r;
+            for (int i = 0; i < 4; ++i)
+                r.v[i] = isSet (mask.v[i]) ? a.v[i] : b.v[i];
+            return r;
+        }
+
+        friend Float4 negateWhere (Float4 mask, Float4 a) noexcept
+        {
+            Float4 r;
+            for (int i = 0; i < 4; ++i)
+                r.v[i] = isSet (mask.v[i]) ? -a.v[i] : a.v[i];
+            return r;
+        }
+
+        friend Float4 operator& (Float4 a, Float4 b) noexcept
+        {
+            Float4 r;
+            for (int i = 0; i < 4; ++i)
+                r.v[i] = maskOf (isSet (a.v[i]) && isSet (b.v[i]));
+            return r;
+        }
+        friend Float4 abs (Float4 a) noexcept { return { { std::abs (a.v[0]), std::abs (a.v[1]), std::abs (a.v[2]), std::abs (a.v[3]) } }; }
+        friend bool allSet (Float4 mask) noexcept { return isSet (mask.v[0]) && isSet (mask.v[1]) && isSet (mask.v[2]) && isSet (mask.v[3]); }
+
+        float lane (int i) const noexcept { return v[i]; }
+#endif
+    };
+
+    // Four 32-bit integers, only for storing what truncateToInt gives.
+    struct Int4
+    {
+#if BRIMVALE_SSE2
+        __m128i v;
+        void store (std::int32_t* p) const noexcept { _mm_storeu_si128 (reinterpret_cast<__m128i*> (p), v); }
+#else
+        std::int32_t v[4];
+        void store (std::int32_t* p) const noexcept { std::memcpy (p, v, sizeof (v)); }
+#endif
+    };
+
+    // Conversion towards zero, as (int) x does, for values within the int range.
+    inline Int4 truncateToInt (Float4 x) noexcept
+    {
+#if BRIMVALE_SSE2
+        return { _mm_cvttps_epi32 (x.v) };
+#else
+        return { { (std::int32_t) x.v[0], (std::int32_t) x.v[1], (std::int32_t) x.v[2], (std::int32_t) x.v[3] } };
+#endif
+    }
+
+    // x clamped to 0..1 the way clamp01 does it: below 0 gives 0, anything not below 1 (NaN too) gives 1.
+    inline Float4 clamp01 (Float4 x) noexcept
+    {
+        const auto zero = Float4::broadcast (0.0f);
+        const auto one = Float4::broadcast (1.0f);
+        return select (lessThan (x, zero), zero, select (lessThan (x, one), x, one));
+    }
+
+    // Sine of four arguments, each within a few units in the last place of the library's sinf
+    // (the kernel for fastSin in primitives.h). Arguments must be finite with magnitude below
+    // fastSinLimit; the caller sends anything else to the library.
+    constexpr float fastSinLimit = 65536.0f;
+
+    // quarterTurns adds that many quarter turns after the reduction, where it costs no precision:
+    // 1 gives the cosine.
+    BRIMVALE_ALWAYS_INLINE inline Float4 sineKernel (Float4 x, int quarterTurns = 0) noexcept
+    {
+#if BRIMVALE_SSE2
+        // Quadrant k = nearest integer to x / (pi/2). The reduction r = x - k pi/2 runs in double
+        // precision, so it keeps full single precision even next to a multiple of pi.
+        const auto k = _mm_cvtps_epi32 (_mm_mul_ps (x.v, _mm_set1_ps (0.63661977f)));
+        const auto halfPiDouble = _mm_set1_pd (1.5707963267948966);
+        const auto kLow = _mm_cvtepi32_pd (k);
+        const auto kHigh = _mm_cvtepi32_pd (_mm_shuffle_epi32 (k, _MM_SHUFFLE (1, 0, 3, 2)));
+        const auto xLow = _mm_cvtps_pd (x.v);
+        const auto xHigh = _mm_cvtps_pd (_mm_movehl_ps (x.v, x.v));
+        const auto rLow = _mm_cvtpd_ps (_mm_sub_pd (xLow, _mm_mul_pd (kLow, halfPiDouble)));
+        const auto rHigh = _mm_cvtpd_ps (_mm_sub_pd (xHigh, _mm_mul_pd (kHigh, halfPiDouble)));
+        const Float4 r { _mm_movelh_ps (rLow, rHigh) };
+        const auto quadrant = _mm_add_epi32 (k, _mm_set1_epi32 (quarterTurns));
+        const Float4 useCosine { _mm_castsi128_ps (_mm_cmpeq_epi32 (_mm_and_si128 (quadrant, _mm_set1_epi32 (1)), _mm_set1_epi32 (1))) };
+        const Float4 negative { _mm_castsi128_ps (_mm_cmpeq_epi32 (_mm_and_si128 (quadrant, _mm_set1_epi32 (2)), _mm_set1_epi32 (2))) };
+#else
+        Float4 r, useCosine, negative;
+        for (int i = 0; i < 4; ++i)
+        {
+            const auto k = (std::int32_t) std::nearbyint (x.v[i] * 0.63661977f);
+            r.v[i] = (float) ((double) x.v[i] - (double) k * 1.5707963267948966);
+            useCosine.v[i] = Float4::maskOf (((k + quarterTurns) & 1) != 0);
+            negative.v[i] = Float4::maskOf (((k + quarterTurns) & 2) != 0);
+        }
+#endif
+        // |r| <= pi/4: minimax polynomials for sin and cos in single precision.
+        const auto r2 = r * r;
+        auto s = Float4::broadcast (-1.9515295891e-4f);
+        s = s * r2 + Float4::broadcast (8.3321608736e-3f);
+        s = s * r2 + Float4::broadcast (-1.6666654611e-1f);
+        s = s * r2 * r + r;
+
+        auto c = Float4::broadcast (2.443315711809948e-5f);
+        c = c * r2 + Float4::broadcast (-1.388731625493765e-3f);
+        c = c * r2 + Float4::broadcast (4.166664568298827e-2f);
+        c = c * r2 * r2 - Float4::broadcast (0.5f) * r2 + Float4::broadcast (1.0f);
+
+        return negateWhere (negative, select (useCosine, c, s));
+    }
+} // namespace engine

@@ -1,0 +1,75 @@
+#include "core/processor.h"
+#include "engine/engine.h"
+#include "support/signal_checks.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+namespace
+{
+    juce::AudioBuffer<float> plucks (int samples, int offset)
+    {
+        juce::AudioBuffer<float> buffer (2, samples);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < samples; ++i)
+            {
+                const auto t = (float) (i + offset) / 48000.0f;
+                buffer.setSample (ch, i, 0.6f * std::exp (-4.0f * std::fmod (t, 0.4f)) * std::sin (1380.0f * t + (float) ch));
+            }
+        return buffer;
+    }
+
+} // namespace
+
+// The processor only reads the parameters and publishes what the editor shows: the engine run
+// alone from the same snapshot gives the same output, bit for bit, and the same wet peak.
+TEST (EngineTest, RunsAloneExactlyAsInsideTheProcessor)
+{
+    for (const int program : { 0, 3, 7 })
+    {
+        SCOPED_TRACE (program);
+        VelloranAudioProcessor processor;
+        processor.setCurrentProgram (program);
+        processor.prepareToPlay (48000.0, 512);
+
+        engine::Engine alone;
+        const auto snapshot = readParameterSnapshot (processor.parameterTree);
+        alone.prepare (48000.0, 2, 512, snapshot);
+
+        juce::MidiBuffer midi;
+        for (int block = 0; block < 20; ++block)
+        {
+            auto a = plucks (512, block * 512);
+            auto b = a;
+            processor.processBlock (a, midi);
+            const auto peak = alone.process (b, 2, 2, snapshot);
+            ASSERT_TRUE (sameSamples (a, b)) << "block " << block;
+            ASSERT_EQ (peak, processor.wetPeak.load()) << "block " << block;
+        }
+    }
+}
+
+// A block longer than the engine was prepared for runs in pieces of its capacity, so it sounds
+// exactly like the host having sent those pieces one by one.
+TEST (EngineTest, AnOversizedBlockSoundsLikeItsPiecesInTurn)
+{
+    const ParameterSnapshot snapshot;
+    engine::Engine whole, pieces;
+    whole.prepare (44100.0, 2, 100, snapshot);
+    pieces.prepare (44100.0, 2, 100, snapshot);
+    const auto capacity = whole.getBlockCapacity();
+    ASSERT_EQ (capacity, 125);
+
+    auto longBlock = plucks (1000, 0);
+    auto expected = longBlock;
+    whole.process (longBlock, 2, 2, snapshot);
+
+    for (int start = 0; start < expected.getNumSamples(); start += capacity)
+    {
+        juce::AudioBuffer<float> piece (expected.getArrayOfWritePointers(), 2, start, juce::jmin (capacity, expected.getNumSamples() - start));
+        pieces.process (piece, 2, 2, snapshot);
+    }
+    EXPECT_TRUE (sameSamples (longBlock, expected));
+}
