@@ -155,8 +155,9 @@ void VelloranAudioProcessor::setStateInformation (const void* data, int sizeInBy
 {
     const juce::ScopedLock lock (slotLock);
 
-    // Our blocks never declare a document type, and JUCE's parser follows an entity that refers
-    // to itself until the stack runs out; such a block is refused before it reaches the parser.
+    // A block from a shared project or another host is outside input: one that JUCE's parser
+    // could recurse, loop or read past the end on (a document type, deep nesting, broken text) is
+    // refused before it reaches the parser, and changes nothing.
     const auto xml = readStateBlock (data, sizeInBytes);
     if (xml == nullptr)
         return;
