@@ -25,7 +25,7 @@ namespace engine
         std::vector<std::uint32_t> rng;
     };
 
-    inline float ScatterTaps::process (int channel, float x, float scatter, float jitter, float memoryLevel) noexcept
+    BRIMVALE_ALWAYS_INLINE inline float ScatterTaps::process (int channel, float x, float scatter, float jitter, float memoryLevel) noexcept
     {
         if (! isValidChannel (channel, buffers.size()))
             return x;
