@@ -198,10 +198,10 @@ namespace engine
     inline void prefetchLinear (const float* buffer, int n, float position) noexcept
     {
         const auto size = (float) n;
-        if (buffer == nullptr || ! (position >= -size && position < size))
+        if (buffer == nullptr || ! (position >= -size && position < 2.0f * size))
             return;
 
-        auto i = (int) (position < 0.0f ? position + size : position);
+        auto i = (int) (position < 0.0f ? position + size : (position >= size ? position - size : position));
         if (i >= n)
             i = n - 1;
         if (i < 0)

@@ -74,13 +74,13 @@ namespace engine
         // draws are already fixed by the generator's state: start fetching where they will most
         // likely read (the settings barely move in one sample), while the rest of this frame runs.
         {
-            auto peek = state;
+            auto peek = nextRandomState (nextRandomState (nextRandomState (nextRandomState (state))));
             const auto n1 = randomBipolar (peek);
             const auto n2 = randomBipolar (peek);
             const auto n3 = randomBipolar (peek);
             const auto n4 = randomBipolar (peek);
             const auto nextSign = (2.0f * r - 1.0f) > n4 ? -1.0f : 1.0f;
-            const auto nextW = (float) write;
+            const auto nextW = (float) write + 1.0f;
             prefetchLinear (samples, length, nextW - nextSign * (n1 * j + base));
             prefetchLinear (samples, length, nextW - (n2 * j * 1.7f + 1.71f * base));
             prefetchLinear (samples, length, nextW - nextSign * (n3 * j * 2.2f + 2.43f * base));
