@@ -44,13 +44,19 @@ namespace engine
         const auto numSamples = buffer.getNumSamples();
         auto* const* data = buffer.getArrayOfWritePointers();
 
+        // The normaliser and offset change only while a ramp runs; at rest they are worked out
+        // once rather than at every sample.
+        LastResultCache curveOf, offsetOf;
+
         for (int i = 0; i < numSamples; ++i)
         {
             const auto dr = drive.getNextValue();
             const auto bi = bias.getNextValue();
-            const auto curve = fastTanh (bi + dr);
+            const auto curve = curveOf.get (bi + dr, [] (float x)
+                { return fastTanh (x); });
             const auto norm = curve > normFloor ? curve : normFloor;
-            const auto offset = fastTanh (bi);
+            const auto offset = offsetOf.get (bi, [] (float x)
+                { return fastTanh (x); });
 
             for (int ch = 0; ch < channels; ++ch)
             {

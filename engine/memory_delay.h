@@ -44,7 +44,7 @@ namespace engine
         float windowB = 0.0f;
     };
 
-    inline float MemoryDelay::process (int channel, float x, float feedback) noexcept
+    BRIMVALE_ALWAYS_INLINE inline float MemoryDelay::process (int channel, float x, float feedback) noexcept
     {
         if (! isValidChannel (channel, buffers.size()))
             return 0.0f;

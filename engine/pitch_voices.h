@@ -115,7 +115,7 @@ namespace engine
         return sum >= 1.0f ? sum - 1.0f : sum;
     }
 
-    inline float PitchVoices::process (int channel, float x) noexcept
+    BRIMVALE_ALWAYS_INLINE inline float PitchVoices::process (int channel, float x) noexcept
     {
         if (! isValidChannel (channel, voices.size()) || (std::size_t) channel >= buffers.size() || ! block.valid)
             return x;

@@ -193,6 +193,22 @@ namespace engine
         return a + (Float4::of (second[0], second[1], second[2], second[3]) - a) * frac;
     }
 
+    // Asks for the cache line that readLinear (buffer, n, position) will touch first, without
+    // waiting for it; a hint only, so a position it cannot place cheaply is skipped.
+    inline void prefetchLinear (const float* buffer, int n, float position) noexcept
+    {
+        const auto size = (float) n;
+        if (buffer == nullptr || ! (position >= -size && position < 2.0f * size))
+            return;
+
+        auto i = (int) (position < 0.0f ? position + size : (position >= size ? position - size : position));
+        if (i >= n)
+            i = n - 1;
+        if (i < 0)
+            i = 0;
+        prefetchForRead (buffer + i);
+    }
+
     inline float readLinear (const std::vector<float>& buffer, float position) noexcept
     {
         return readLinear (buffer.data(), (int) buffer.size(), position);

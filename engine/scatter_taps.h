@@ -25,7 +25,7 @@ namespace engine
         std::vector<std::uint32_t> rng;
     };
 
-    inline float ScatterTaps::process (int channel, float x, float scatter, float jitter, float memoryLevel) noexcept
+    BRIMVALE_ALWAYS_INLINE inline float ScatterTaps::process (int channel, float x, float scatter, float jitter, float memoryLevel) noexcept
     {
         if (! isValidChannel (channel, buffers.size()))
             return x;
@@ -69,6 +69,22 @@ namespace engine
         const auto tap3 = taps.lane (2);
 
         write = write + 1 < bufferLength ? write + 1 : 0;
+
+        // The taps land anywhere in the line, so each read would wait on memory. The next frame's
+        // draws are already fixed by the generator's state: start fetching where they will most
+        // likely read (the settings barely move in one sample), while the rest of this frame runs.
+        {
+            auto peek = nextRandomState (nextRandomState (nextRandomState (nextRandomState (state))));
+            const auto n1 = randomBipolar (peek);
+            const auto n2 = randomBipolar (peek);
+            const auto n3 = randomBipolar (peek);
+            const auto n4 = randomBipolar (peek);
+            const auto nextSign = (2.0f * r - 1.0f) > n4 ? -1.0f : 1.0f;
+            const auto nextW = (float) write + 1.0f;
+            prefetchLinear (samples, length, nextW - nextSign * (n1 * j + base));
+            prefetchLinear (samples, length, nextW - (n2 * j * 1.7f + 1.71f * base));
+            prefetchLinear (samples, length, nextW - nextSign * (n3 * j * 2.2f + 2.43f * base));
+        }
 
         auto m = 0.1f * r + 0.48f * n;
         m = m < 0.0f ? 0.0f : std::min (0.62f, m);

@@ -177,6 +177,18 @@ namespace engine
 #endif
     }
 
+    // A hint to start loading the cache line that holds *p; it never faults and changes nothing.
+    inline void prefetchForRead (const float* p) noexcept
+    {
+#if BRIMVALE_SSE2
+        _mm_prefetch (reinterpret_cast<const char*> (p), _MM_HINT_T0);
+#elif defined(__GNUC__)
+        __builtin_prefetch (p);
+#else
+        (void) p;
+#endif
+    }
+
     // x clamped to 0..1 the way clamp01 does it: below 0 gives 0, anything not below 1 (NaN too) gives 1.
     inline Float4 clamp01 (Float4 x) noexcept
     {
