@@ -45,6 +45,10 @@ namespace engine
         // A channel that was not prepared passes x unchanged.
         float process (int channel, float x, float decaySeconds, float cutoffHz, float diffusion, float wow) noexcept;
 
+        // The pair of channels first and first + 1 side by side (lanes 0 and 1; the other lanes are
+        // ignored and come back 0), lane for lane exactly what process gives each channel.
+        Float4 processPair (int first, Float4 x, float decaySeconds, float cutoffHz, float diffusion, float wow) noexcept;
+
         // The settings the reverb derives from its targets, each limited to the range that keeps
         // the loops stable.
         static float combFeedback (float decaySeconds) noexcept;
@@ -126,5 +130,12 @@ namespace engine
             s = allpass.process (s, ag);
 
         return finiteOrZero (s);
+    }
+
+    inline Float4 DecayReverb::processPair (int first, Float4 x, float decaySeconds, float cutoffHz, float diffusion, float wow) noexcept
+    {
+        const auto left = process (first, x.lane (0), decaySeconds, cutoffHz, diffusion, wow);
+        const auto right = process (first + 1, x.lane (1), decaySeconds, cutoffHz, diffusion, wow);
+        return Float4::of (left, right, 0.0f, 0.0f);
     }
 } // namespace engine

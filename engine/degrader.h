@@ -19,6 +19,10 @@ namespace engine
         // the prepared ones passes the sample through (non-finite becomes 0) and changes nothing.
         float process (int channel, float x, float erosion, float instability) noexcept;
 
+        // The pair of channels first and first + 1 side by side (lanes 0 and 1; the other lanes are
+        // ignored and come back 0), lane for lane exactly what process gives each channel.
+        Float4 processPair (int first, Float4 x, float erosion, float instability) noexcept;
+
     private:
         std::vector<float> held;
         std::vector<float> smooth;
@@ -73,5 +77,12 @@ namespace engine
         z = r * m * m * 0.0025f + z;
 
         return finiteOrZero (z);
+    }
+
+    inline Float4 Degrader::processPair (int first, Float4 x, float erosion, float instability) noexcept
+    {
+        const auto left = process (first, x.lane (0), erosion, instability);
+        const auto right = process (first + 1, x.lane (1), erosion, instability);
+        return Float4::of (left, right, 0.0f, 0.0f);
     }
 } // namespace engine

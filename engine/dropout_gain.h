@@ -19,6 +19,10 @@ namespace engine
         // ones passes the sample through (non-finite becomes 0) and changes nothing.
         float process (int channel, float x, float instability) noexcept;
 
+        // The pair of channels first and first + 1 side by side (lanes 0 and 1; the other lanes are
+        // ignored and come back 0), lane for lane exactly what process gives each channel.
+        Float4 processPair (int first, Float4 x, float instability) noexcept;
+
     private:
         std::vector<float> gain;
         std::vector<float> wobble;
@@ -45,5 +49,12 @@ namespace engine
         wobble[ch] = w < -1.0f ? -1.0f : std::min (1.0f, w);
 
         return finiteOrZero (x * gain[ch] * (n * wobble[ch] * 0.12f + 1.0f));
+    }
+
+    inline Float4 DropoutGain::processPair (int first, Float4 x, float instability) noexcept
+    {
+        const auto left = process (first, x.lane (0), instability);
+        const auto right = process (first + 1, x.lane (1), instability);
+        return Float4::of (left, right, 0.0f, 0.0f);
     }
 } // namespace engine

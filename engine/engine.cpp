@@ -5,7 +5,6 @@
 #include "engine/sample_rate.h"
 
 #include <cmath>
-#include <type_traits>
 
 namespace engine
 {
@@ -174,53 +173,63 @@ namespace engine
 
             memoryDelay.setTargets (memoryMs, memoryLevel);
 
-            // The channels of a frame are independent of one another, so a pair runs stage by
-            // stage side by side: the processor overlaps their two chains of dependent steps.
-            const auto runChannels = [&] (auto laneCount, int first)
+            // The channels of a frame are independent of one another, so a pair runs side by side
+            // in the lanes of one register, each block stepping both channels at once.
+            const auto runPair = [&] (int first)
             {
-                constexpr int lanes = decltype (laneCount)::value;
-                constexpr auto size = (std::size_t) lanes;
-                float inSample[size], mem[size], scat[size], toned[size], space[size], voices[size], wet[size];
+                const auto splat = [] (float value)
+                { return Float4::broadcast (value); };
 
-                for (int k = 0; k < lanes; ++k)
-                    inSample[k] = buffer.getSample (first + k < bufferChannels ? first + k : 0, i);
-                for (int k = 0; k < lanes; ++k)
-                    mem[k] = memoryDelay.process (first + k, inSample[k], feedbackConditioner.get (first + k));
-                for (int k = 0; k < lanes; ++k)
-                    scat[k] = scatterTaps.process (first + k, mem[k], scatter, scatterJitter, memoryLevel);
-                for (int k = 0; k < lanes; ++k)
-                    toned[k] = toneFilter.process (first + k, scat[k], toneHz, weight);
-                for (int k = 0; k < lanes; ++k)
-                {
-                    const auto verb = decayReverb.process (first + k, toned[k], decaySeconds, toneHz, diffusion, targets.wow);
-                    space[k] = (0.34f * diffusion + 0.48f) * verb + 0.66f * toned[k];
-                }
-                for (int k = 0; k < lanes; ++k)
-                {
-                    const auto voiceIn = (0.18f * memoryLevel + 0.42f) * space[k] + inputShare * inSample[k];
-                    voices[k] = pitchVoices.process (first + k, voiceIn);
-                }
-                for (int k = 0; k < lanes; ++k)
-                {
-                    const auto mixed = ghostGain * voices[k] + (0.42f * memoryLevel + 0.5f) * space[k];
-                    const auto eroded = degrader.process (first + k, mixed, erosion, instability);
-                    const auto dropped = dropoutGain.process (first + k, eroded, instability);
-                    const auto driven = finiteOrZero (dropped * targets.drive);
-                    wet[k] = 0.98f * fastTanh (driven / 0.98f);
-                }
-                for (int k = 0; k < lanes; ++k)
-                {
-                    feedbackConditioner.process (first + k, wet[k], feedback, toneHz, weight);
-                    wetBuffer.setSample (first + k, i, wet[k]);
-                    peak = juce::jmax (peak, std::abs (wet[k]));
-                }
+                const auto in = Float4::of (buffer.getSample (first < bufferChannels ? first : 0, i),
+                    buffer.getSample (first + 1 < bufferChannels ? first + 1 : 0, i),
+                    0.0f,
+                    0.0f);
+                const auto mem = memoryDelay.processPair (first, in, feedbackConditioner.getPair (first));
+                const auto scat = scatterTaps.processPair (first, mem, scatter, scatterJitter, memoryLevel);
+                const auto toned = toneFilter.processPair (first, scat, toneHz, weight);
+                const auto verb = decayReverb.processPair (first, toned, decaySeconds, toneHz, diffusion, targets.wow);
+                const auto space = splat (0.34f * diffusion + 0.48f) * verb + splat (0.66f) * toned;
+                const auto voiceIn = splat (0.18f * memoryLevel + 0.42f) * space + splat (inputShare) * in;
+                const auto voices = pitchVoices.processPair (first, voiceIn);
+                const auto mixed = splat (ghostGain) * voices + splat (0.42f * memoryLevel + 0.5f) * space;
+                const auto eroded = degrader.processPair (first, mixed, erosion, instability);
+                const auto dropped = dropoutGain.processPair (first, eroded, instability);
+                const auto driven = finiteOrZero (dropped * splat (targets.drive));
+                const auto wet = splat (0.98f) * fastTanh (driven / splat (0.98f));
+                feedbackConditioner.processPair (first, wet, feedback, toneHz, weight);
+
+                alignas (16) float out[4];
+                wet.store (out);
+                wetBuffer.getWritePointer (first)[i] = out[0];
+                wetBuffer.getWritePointer (first + 1)[i] = out[1];
+                peak = juce::jmax (peak, std::abs (out[0]), std::abs (out[1]));
+            };
+
+            const auto runOne = [&] (int ch)
+            {
+                const auto inSample = buffer.getSample (ch < bufferChannels ? ch : 0, i);
+                const auto mem = memoryDelay.process (ch, inSample, feedbackConditioner.get (ch));
+                const auto scat = scatterTaps.process (ch, mem, scatter, scatterJitter, memoryLevel);
+                const auto toned = toneFilter.process (ch, scat, toneHz, weight);
+                const auto verb = decayReverb.process (ch, toned, decaySeconds, toneHz, diffusion, targets.wow);
+                const auto space = (0.34f * diffusion + 0.48f) * verb + 0.66f * toned;
+                const auto voiceIn = (0.18f * memoryLevel + 0.42f) * space + inputShare * inSample;
+                const auto voices = pitchVoices.process (ch, voiceIn);
+                const auto mixed = ghostGain * voices + (0.42f * memoryLevel + 0.5f) * space;
+                const auto eroded = degrader.process (ch, mixed, erosion, instability);
+                const auto dropped = dropoutGain.process (ch, eroded, instability);
+                const auto driven = finiteOrZero (dropped * targets.drive);
+                const auto wet = 0.98f * fastTanh (driven / 0.98f);
+                feedbackConditioner.process (ch, wet, feedback, toneHz, weight);
+                wetBuffer.getWritePointer (ch)[i] = wet;
+                peak = juce::jmax (peak, std::abs (wet));
             };
 
             int j = 0;
             for (; j + 2 <= chainChannels; j += 2)
-                runChannels (std::integral_constant<int, 2>(), j);
+                runPair (j);
             if (j < chainChannels)
-                runChannels (std::integral_constant<int, 1>(), j);
+                runOne (j);
 
             memoryDelay.advance();
         }

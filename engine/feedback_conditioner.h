@@ -19,6 +19,11 @@ namespace engine
         // Conditions y and holds it. A channel that was not prepared is ignored.
         void process (int channel, float y, float gain, float cutoffHz, float weight) noexcept;
 
+        // The held samples and the conditioning of the pair of channels first and first + 1 (lanes
+        // 0 and 1), lane for lane exactly what get and process do for each channel.
+        Float4 getPair (int first) const noexcept;
+        void processPair (int first, Float4 y, float gain, float cutoffHz, float weight) noexcept;
+
         double sampleRate = 44100.0;
         ColourFilter colour;
         std::vector<float> stored;
@@ -45,5 +50,16 @@ namespace engine
         g = g < 0.0f ? 0.0f : (0.98f < g ? 0.98f : g);
 
         stored[i] = finiteOrZero (g * z);
+    }
+
+    inline Float4 FeedbackConditioner::getPair (int first) const noexcept
+    {
+        return Float4::of (get (first), get (first + 1), 0.0f, 0.0f);
+    }
+
+    inline void FeedbackConditioner::processPair (int first, Float4 y, float gain, float cutoffHz, float weight) noexcept
+    {
+        process (first, y.lane (0), gain, cutoffHz, weight);
+        process (first + 1, y.lane (1), gain, cutoffHz, weight);
     }
 } // namespace engine

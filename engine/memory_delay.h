@@ -22,6 +22,10 @@ namespace engine
         // Once per channel per sample frame. A channel that was not prepared gives 0.
         float process (int channel, float x, float feedback) noexcept;
 
+        // The pair of channels first and first + 1 side by side (lanes 0 and 1; the other lanes are
+        // ignored and come back 0), lane for lane exactly what process gives each channel.
+        Float4 processPair (int first, Float4 x, Float4 feedback) noexcept;
+
         // Once per sample frame, after every channel.
         void advance() noexcept;
 
@@ -86,6 +90,13 @@ namespace engine
         write = write + 1 < bufferLength ? write + 1 : 0;
 
         return finiteOrZero ((tapB * wB + tapA * wA) / (wB + wA + 0.0001f) * level);
+    }
+
+    BRIMVALE_ALWAYS_INLINE inline Float4 MemoryDelay::processPair (int first, Float4 x, Float4 feedback) noexcept
+    {
+        const auto left = process (first, x.lane (0), feedback.lane (0));
+        const auto right = process (first + 1, x.lane (1), feedback.lane (1));
+        return Float4::of (left, right, 0.0f, 0.0f);
     }
 
     inline void MemoryDelay::advance() noexcept

@@ -61,6 +61,10 @@ namespace engine
         // prepare, x passes unchanged.
         float process (int channel, float x) noexcept;
 
+        // The pair of channels first and first + 1 side by side (lanes 0 and 1; the other lanes are
+        // ignored and come back 0), lane for lane exactly what process gives each channel.
+        Float4 processPair (int first, Float4 x) noexcept;
+
         static VoiceTable voiceTable (int mode, float q, float c, float b, float s, float o) noexcept;
 
         // One windowed tap of a voice, relative to the channel's present write index.
@@ -189,5 +193,12 @@ namespace engine
             + block.walkDepth * state.walk;
 
         return 0.98f * fastTanh (finiteOrZero (y) / 0.98f);
+    }
+
+    BRIMVALE_ALWAYS_INLINE inline Float4 PitchVoices::processPair (int first, Float4 x) noexcept
+    {
+        const auto left = process (first, x.lane (0));
+        const auto right = process (first + 1, x.lane (1));
+        return Float4::of (left, right, 0.0f, 0.0f);
     }
 } // namespace engine

@@ -18,6 +18,10 @@ namespace engine
         // Once per channel per sample frame. A channel that was not prepared passes x unchanged.
         float process (int channel, float x, float scatter, float jitter, float memoryLevel) noexcept;
 
+        // The pair of channels first and first + 1 side by side (lanes 0 and 1; the other lanes are
+        // ignored and come back 0), lane for lane exactly what process gives each channel.
+        Float4 processPair (int first, Float4 x, float scatter, float jitter, float memoryLevel) noexcept;
+
         double sampleRate = 44100.0;
         int bufferLength = 1;
         std::vector<std::vector<float>> buffers;
@@ -90,5 +94,12 @@ namespace engine
         m = m < 0.0f ? 0.0f : std::min (0.62f, m);
 
         return finiteOrZero ((1.0f - m) * x + m * ((tap1 + tap2 + tap3) / 3.0f));
+    }
+
+    BRIMVALE_ALWAYS_INLINE inline Float4 ScatterTaps::processPair (int first, Float4 x, float scatter, float jitter, float memoryLevel) noexcept
+    {
+        const auto left = process (first, x.lane (0), scatter, jitter, memoryLevel);
+        const auto right = process (first + 1, x.lane (1), scatter, jitter, memoryLevel);
+        return Float4::of (left, right, 0.0f, 0.0f);
     }
 } // namespace engine

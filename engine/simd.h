@@ -34,6 +34,10 @@ namespace engine
         static Float4 of (float a, float b, float c, float d) noexcept { return { _mm_setr_ps (a, b, c, d) }; }
         void store (float* p) const noexcept { _mm_storeu_ps (p, v); }
 
+        // A pair of channels' values: p[0] and p[1] in the first two lanes, 0 in the others.
+        static Float4 loadTwo (const float* p) noexcept { return { _mm_loadl_pi (_mm_setzero_ps(), reinterpret_cast<const __m64*> (p)) }; }
+        void storeTwo (float* p) const noexcept { _mm_storel_pi (reinterpret_cast<__m64*> (p), v); }
+
         friend Float4 operator+ (Float4 a, Float4 b) noexcept { return { _mm_add_ps (a.v, b.v) }; }
         friend Float4 operator- (Float4 a, Float4 b) noexcept { return { _mm_sub_ps (a.v, b.v) }; }
         friend Float4 operator* (Float4 a, Float4 b) noexcept { return { _mm_mul_ps (a.v, b.v) }; }
@@ -42,6 +46,8 @@ namespace engine
         // Lane masks: all bits set where the comparison holds (false for NaN).
         friend Float4 lessThan (Float4 a, Float4 b) noexcept { return { _mm_cmplt_ps (a.v, b.v) }; }
         friend Float4 greaterOrEqual (Float4 a, Float4 b) noexcept { return { _mm_cmpge_ps (a.v, b.v) }; }
+        friend Float4 lessOrEqual (Float4 a, Float4 b) noexcept { return { _mm_cmple_ps (a.v, b.v) }; }
+        friend Float4 greaterThan (Float4 a, Float4 b) noexcept { return { _mm_cmpgt_ps (a.v, b.v) }; }
 
         // mask ? a : b, lane by lane.
         friend Float4 select (Float4 mask, Float4 a, Float4 b) noexcept
@@ -58,6 +64,7 @@ namespace engine
         friend Float4 operator& (Float4 a, Float4 b) noexcept { return { _mm_and_ps (a.v, b.v) }; }
         friend Float4 abs (Float4 a) noexcept { return { _mm_andnot_ps (_mm_set1_ps (-0.0f), a.v) }; }
         friend bool allSet (Float4 mask) noexcept { return _mm_movemask_ps (mask.v) == 0xF; }
+        friend bool anySet (Float4 mask) noexcept { return _mm_movemask_ps (mask.v) != 0; }
 
         float lane (int i) const noexcept
         {
@@ -72,6 +79,9 @@ namespace engine
         static Float4 broadcast (float x) noexcept { return { { x, x, x, x } }; }
         static Float4 of (float a, float b, float c, float d) noexcept { return { { a, b, c, d } }; }
         void store (float* p) const noexcept { std::memcpy (p, v, sizeof (v)); }
+
+        static Float4 loadTwo (const float* p) noexcept { return { { p[0], p[1], 0.0f, 0.0f } }; }
+        void storeTwo (float* p) const noexcept { std::memcpy (p, v, 2 * sizeof (float)); }
 
         template <typename Op>
         static Float4 map (Float4 a, Float4 b, Op op) noexcept
@@ -125,6 +135,17 @@ namespace engine
                 { return maskOf (x >= y); });
         }
 
+        friend Float4 lessOrEqual (Float4 a, Float4 b) noexcept
+        {
+            return map (a, b, [] (float x, float y)
+                { return maskOf (x <= y); });
+        }
+        friend Float4 greaterThan (Float4 a, Float4 b) noexcept
+        {
+            return map (a, b, [] (float x, float y)
+                { return maskOf (x > y); });
+        }
+
         friend Float4 select (Float4 mask, Float4 a, Float4 b) noexcept
         {
             Float4 r;
@@ -150,6 +171,7 @@ namespace engine
         }
         friend Float4 abs (Float4 a) noexcept { return { { std::abs (a.v[0]), std::abs (a.v[1]), std::abs (a.v[2]), std::abs (a.v[3]) } }; }
         friend bool allSet (Float4 mask) noexcept { return isSet (mask.v[0]) && isSet (mask.v[1]) && isSet (mask.v[2]) && isSet (mask.v[3]); }
+        friend bool anySet (Float4 mask) noexcept { return isSet (mask.v[0]) || isSet (mask.v[1]) || isSet (mask.v[2]) || isSet (mask.v[3]); }
 
         float lane (int i) const noexcept { return v[i]; }
 #endif
@@ -164,6 +186,69 @@ namespace engine
 #else
         std::int32_t v[4];
         void store (std::int32_t* p) const noexcept { std::memcpy (p, v, sizeof (v)); }
+#endif
+    };
+
+    // Four independent linear congruential generators, one a lane: each step is the same
+    // state * 1664525 + 1013904223 (mod 2^32) that nextRandomState takes, so a pair of channels
+    // draws side by side exactly what each would draw alone.
+    struct Random4
+    {
+#if BRIMVALE_SSE2
+        __m128i v;
+
+        static Random4 loadTwo (const std::uint32_t* p) noexcept { return { _mm_loadl_epi64 (reinterpret_cast<const __m128i*> (p)) }; }
+        void storeTwo (std::uint32_t* p) const noexcept { _mm_storel_epi64 (reinterpret_cast<__m128i*> (p), v); }
+
+        void step() noexcept
+        {
+            // SSE2 has no 32-bit lane multiply: the even and odd lanes go through the 64-bit one.
+            const auto multiplier = _mm_set1_epi32 (1664525);
+            const auto even = _mm_mul_epu32 (v, multiplier);
+            const auto odd = _mm_mul_epu32 (_mm_srli_epi64 (v, 32), multiplier);
+            const auto product = _mm_unpacklo_epi32 (_mm_shuffle_epi32 (even, _MM_SHUFFLE (0, 0, 2, 0)),
+                _mm_shuffle_epi32 (odd, _MM_SHUFFLE (0, 0, 2, 0)));
+            v = _mm_add_epi32 (product, _mm_set1_epi32 ((int) 1013904223u));
+        }
+
+        // (float) (state >> 8) / 8388607.5 - 1 of each lane after a step, as randomBipolar.
+        Float4 bipolar() noexcept
+        {
+            step();
+            return Float4 { _mm_cvtepi32_ps (_mm_srli_epi32 (v, 8)) } / Float4::broadcast (8388607.5f) - Float4::broadcast (1.0f);
+        }
+
+        // (float) (state & 0xFFFF) / 65535 of each lane after a step, as randomUnit16.
+        Float4 unit16() noexcept
+        {
+            step();
+            return Float4 { _mm_cvtepi32_ps (_mm_and_si128 (v, _mm_set1_epi32 (0xFFFF))) } / Float4::broadcast (65535.0f);
+        }
+#else
+        std::uint32_t v[4];
+
+        static Random4 loadTwo (const std::uint32_t* p) noexcept { return { { p[0], p[1], 0u, 0u } }; }
+        void storeTwo (std::uint32_t* p) const noexcept { std::memcpy (p, v, 2 * sizeof (std::uint32_t)); }
+
+        void step() noexcept
+        {
+            for (auto& state : v)
+                state = state * 1664525u + 1013904223u;
+        }
+
+        Float4 bipolar() noexcept
+        {
+            step();
+            return Float4::of ((float) (v[0] >> 8), (float) (v[1] >> 8), (float) (v[2] >> 8), (float) (v[3] >> 8))
+                / Float4::broadcast (8388607.5f) - Float4::broadcast (1.0f);
+        }
+
+        Float4 unit16() noexcept
+        {
+            step();
+            return Float4::of ((float) (v[0] & 0xFFFFu), (float) (v[1] & 0xFFFFu), (float) (v[2] & 0xFFFFu), (float) (v[3] & 0xFFFFu))
+                / Float4::broadcast (65535.0f);
+        }
 #endif
     };
 
