@@ -120,6 +120,19 @@ namespace engine
         // turn in one sample; keep its phase within one turn so it never loses precision.
         static float withinOneTurn (float lfoPhase) noexcept;
 
+        // readLinear at the same four positions in two lines of n samples each, lane for lane.
+        static void readLinearTwo (const float* first, const float* second, int n, Float4 position, Float4& fromFirst, Float4& fromSecond) noexcept;
+
+        // The rare cases of processPair, kept out of line so that its usual path stays small:
+        // a pair that cannot run side by side, channels whose phases or write indices differ,
+        // positions readLinearTwo does not take itself, a flutter phase past a whole turn and
+        // sines beyond fastSin's kernel.
+        Float4 processEachAlone (int first, Float4 x) noexcept;
+        void termsOfUnequalChannels (VoiceState& left, VoiceState& right, const float* leftLine, const float* rightLine, int lineLength, Float4& leftTerms, Float4& rightTerms) const noexcept;
+        static void readLinearTwoAnywhere (const float* first, const float* second, int n, Float4 position, Float4& fromFirst, Float4& fromSecond) noexcept;
+        static Float4 withinOneTurnEachLane (Float4 lfoPhase) noexcept;
+        static Float4 fastSinEachLane (Float4 x) noexcept;
+
         float sampleRateFloat = 44100.0f;
         BlockValues block;
     };
@@ -218,51 +231,37 @@ namespace engine
         return 0.98f * fastTanh (finiteOrZero (y) / 0.98f);
     }
 
-    namespace pitch_detail
+    // The wrap, the whole index and the fraction are worked out once for both lines, and each
+    // neighbouring pair of samples comes in one load.
+    BRIMVALE_ALWAYS_INLINE inline void PitchVoices::readLinearTwo (const float* first, const float* second, int n, Float4 position, Float4& fromFirst, Float4& fromSecond) noexcept
     {
-        // readLinear at the same four positions in two lines of n samples each, lane for lane
-        // the same results: the wrap, the whole index and the fraction are worked out once for
-        // both lines, and each neighbouring pair of samples comes in one load. Positions outside
-        // -n..2n, and pairs that wrap from the last sample to the first, take readLinear itself.
-        BRIMVALE_ALWAYS_INLINE inline void readLinearTwo (const float* first, const float* second, int n, Float4 position, Float4& fromFirst, Float4& fromSecond) noexcept
+        const auto zero = Float4::broadcast (0.0f);
+        const auto size = Float4::broadcast ((float) n);
+        const auto inRange = greaterOrEqual (position, zero - size) & lessThan (position, size + size);
+        if (n > 1 && allSet (inRange))
         {
-            const auto zero = Float4::broadcast (0.0f);
-            const auto size = Float4::broadcast ((float) n);
-            const auto inRange = greaterOrEqual (position, zero - size) & lessThan (position, size + size);
-            if (n > 1 && allSet (inRange))
+            auto p = select (lessThan (position, zero), position + size, position);
+            p = select (greaterOrEqual (p, size), p - size, p);
+
+            // Below n - 1 the index is at most n - 2, so its neighbour needs no wrap.
+            if (! anySet (greaterOrEqual (p, size - Float4::broadcast (1.0f))))
             {
-                auto p = select (lessThan (position, zero), position + size, position);
-                p = select (greaterOrEqual (p, size), p - size, p);
+                const auto whole = truncateToInt (p);
+                const auto frac = p - toFloat (whole);
+                alignas (16) std::int32_t index[4];
+                whole.store (index);
 
-                // Below n - 1 the index is at most n - 2, so its neighbour needs no wrap.
-                if (! anySet (greaterOrEqual (p, size - Float4::broadcast (1.0f))))
-                {
-                    const auto whole = truncateToInt (p);
-                    const auto frac = p - toFloat (whole);
-                    alignas (16) std::int32_t index[4];
-                    whole.store (index);
-
-                    Float4 a, b;
-                    loadPairs (first + index[0], first + index[1], first + index[2], first + index[3], a, b);
-                    fromFirst = a + (b - a) * frac;
-                    loadPairs (second + index[0], second + index[1], second + index[2], second + index[3], a, b);
-                    fromSecond = a + (b - a) * frac;
-                    return;
-                }
+                Float4 a, b;
+                loadPairs (first + index[0], first + index[1], first + index[2], first + index[3], a, b);
+                fromFirst = a + (b - a) * frac;
+                loadPairs (second + index[0], second + index[1], second + index[2], second + index[3], a, b);
+                fromSecond = a + (b - a) * frac;
+                return;
             }
-
-            fromFirst = readLinear (first, n, position);
-            fromSecond = readLinear (second, n, position);
         }
 
-        // fastSin lane by lane, bit for bit even when a lane lies beyond the kernel.
-        BRIMVALE_ALWAYS_INLINE inline Float4 fastSinEachLane (Float4 x) noexcept
-        {
-            if (allSet (lessThan (abs (x), Float4::broadcast (fastSinLimit))))
-                return sineKernel (x);
-            return Float4::of (fastSin (x.lane (0)), fastSin (x.lane (1)), fastSin (x.lane (2)), fastSin (x.lane (3)));
-        }
-    } // namespace pitch_detail
+        readLinearTwoAnywhere (first, second, n, position, fromFirst, fromSecond);
+    }
 
     BRIMVALE_ALWAYS_INLINE inline Float4 PitchVoices::processPair (int first, Float4 x) noexcept
     {
@@ -271,7 +270,7 @@ namespace engine
         if (! block.valid || second >= voices.size() || lineLength < 1 || (int) buffers[second].size() != lineLength
             || (unsigned) voices[(std::size_t) first].writePos >= (unsigned) lineLength
             || (unsigned) voices[second].writePos >= (unsigned) lineLength)
-            return Float4::of (process (first, x.lane (0)), process ((int) second, x.lane (1)), 0.0f, 0.0f);
+            return processEachAlone (first, x);
 
         auto& left = voices[(std::size_t) first];
         auto& right = voices[second];
@@ -310,8 +309,8 @@ namespace engine
             const auto positionB = ratioMinusOne * (periodSamples * b) + behind;
 
             Float4 leftA, rightA, leftB, rightB;
-            pitch_detail::readLinearTwo (leftLine, rightLine, lineLength, positionA, leftA, rightA);
-            pitch_detail::readLinearTwo (leftLine, rightLine, lineLength, positionB, leftB, rightB);
+            readLinearTwo (leftLine, rightLine, lineLength, positionA, leftA, rightA);
+            readLinearTwo (leftLine, rightLine, lineLength, positionB, leftB, rightB);
 
             const auto windows = windowA + windowB + c (0.0001f);
             const auto gain = Float4::load (block.gain);
@@ -324,11 +323,7 @@ namespace engine
         }
         else
         {
-            const auto b = Float4::load (right.phase);
-            leftTerms = voiceTerms (leftLine, lineLength, left.writePos, a);
-            rightTerms = voiceTerms (rightLine, lineLength, right.writePos, b);
-            advancePhases (a).store (left.phase);
-            advancePhases (b).store (right.phase);
+            termsOfUnequalChannels (left, right, leftLine, rightLine, lineLength, leftTerms, rightTerms);
         }
         const auto sum = runningSumsOfTwo (leftTerms, rightTerms);
 
@@ -339,7 +334,7 @@ namespace engine
         auto lfoPhase = Float4::of (left.lfoPhase, right.lfoPhase, 0.0f, 0.0f) + increment * pairLanes;
         lfoPhase = select (greaterThan (lfoPhase, c (twoPi)), lfoPhase - c (twoPi), lfoPhase);
         if (anySet (lessThan (lfoPhase, c (0.0f))) || anySet (greaterThan (lfoPhase, c (twoPi))))
-            lfoPhase = Float4::of (withinOneTurn (lfoPhase.lane (0)), withinOneTurn (lfoPhase.lane (1)), 0.0f, 0.0f);
+            lfoPhase = withinOneTurnEachLane (lfoPhase);
 
         std::uint32_t rng[2] = { left.rng, right.rng };
         auto generators = Random4::loadTwo (rng);
@@ -351,7 +346,7 @@ namespace engine
             + c (block.voiceLevel) * sum
             + c (block.lowLevel) * low
             + c (block.edgeLevel) * (w - high)
-            + pitch_detail::fastSinEachLane (lfoPhase) * (sum + c (0.35f) * w) * c (block.flutterDepth)
+            + (allSet (lessThan (abs (lfoPhase), c (fastSinLimit))) ? sineKernel (lfoPhase) : fastSinEachLane (lfoPhase)) * (sum + c (0.35f) * w) * c (block.flutterDepth)
             + c (block.walkDepth) * walk;
 
         alignas (16) float lanes[4];
