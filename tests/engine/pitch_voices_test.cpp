@@ -619,6 +619,13 @@ TEST (PitchVoicesTest, PairOfChannelsMatchesTwoSingleChannelsBitForBit)
     };
     const float awkward[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), -3.0e38f, 40.0f, -0.0f };
 
+    // Until targets are set after a prepare, both lanes pass unchanged.
+    PitchVoices unset;
+    unset.prepare (48000.0, 2);
+    const auto passed = unset.processPair (0, engine::Float4::of (0.25f, -0.5f, 0.0f, 0.0f));
+    EXPECT_EQ (passed.lane (0), 0.25f);
+    EXPECT_EQ (passed.lane (1), -0.5f);
+
     for (const auto& c : cases)
     {
         SCOPED_TRACE (testing::Message() << "rate " << c.rate << " first " << c.first << " lead " << c.leadOfSecond);
