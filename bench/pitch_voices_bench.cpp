@@ -36,6 +36,33 @@ namespace
         }
         state.SetItemsProcessed (state.iterations() * blockSize * numChannels);
     }
+
+    // The same block with both channels of each frame side by side, as the engine runs a pair.
+    void pitchVoicesStereoPairBlock (benchmark::State& state)
+    {
+        engine::PitchVoices voices;
+        voices.prepare (sampleRate, numChannels);
+
+        std::vector<float> input ((std::size_t) blockSize);
+        for (int i = 0; i < blockSize; ++i)
+            input[(std::size_t) i] = 0.5f * std::sin (6.2831855f * 220.0f * (float) i / (float) sampleRate);
+
+        auto quarrow = 0.72f;
+        for (auto _ : state)
+        {
+            quarrow = quarrow > 0.9f ? 0.1f : quarrow + 0.01f;
+            voices.setTargets (quarrow, 0.4f, 0.55f, 0.3f, 0.37f, 0.46f, 0.6f, 2);
+            auto sum = engine::Float4::broadcast (0.0f);
+            for (int i = 0; i < blockSize; ++i)
+            {
+                const auto x = input[(std::size_t) i];
+                sum = sum + voices.processPair (0, engine::Float4::of (x, x, 0.0f, 0.0f));
+            }
+            benchmark::DoNotOptimize (sum);
+        }
+        state.SetItemsProcessed (state.iterations() * blockSize * numChannels);
+    }
 } // namespace
 
 BENCHMARK (pitchVoicesStereoBlock)->Unit (benchmark::kMicrosecond);
+BENCHMARK (pitchVoicesStereoPairBlock)->Unit (benchmark::kMicrosecond);

@@ -120,6 +120,41 @@ namespace engine
         block.valid = false;
     }
 
+    Float4 PitchVoices::processEachAlone (int first, Float4 x) noexcept
+    {
+        const auto left = process (first, x.lane (0));
+        const auto right = process ((int) ((std::size_t) first + 1), x.lane (1));
+        return Float4::of (left, right, 0.0f, 0.0f);
+    }
+
+    void PitchVoices::termsOfUnequalChannels (VoiceState& left, VoiceState& right, const float* leftLine, const float* rightLine, int lineLength, Float4& leftTerms, Float4& rightTerms) const noexcept
+    {
+        const auto a = Float4::load (left.phase);
+        const auto b = Float4::load (right.phase);
+        leftTerms = voiceTerms (leftLine, lineLength, left.writePos, a);
+        rightTerms = voiceTerms (rightLine, lineLength, right.writePos, b);
+        advancePhases (a).store (left.phase);
+        advancePhases (b).store (right.phase);
+    }
+
+    void PitchVoices::readLinearTwoAnywhere (const float* first, const float* second, int n, Float4 position, Float4& fromFirst, Float4& fromSecond) noexcept
+    {
+        fromFirst = readLinear (first, n, position);
+        fromSecond = readLinear (second, n, position);
+    }
+
+    Float4 PitchVoices::withinOneTurnEachLane (Float4 lfoPhase) noexcept
+    {
+        return Float4::of (withinOneTurn (lfoPhase.lane (0)), withinOneTurn (lfoPhase.lane (1)), withinOneTurn (lfoPhase.lane (2)), withinOneTurn (lfoPhase.lane (3)));
+    }
+
+    Float4 PitchVoices::fastSinEachLane (Float4 x) noexcept
+    {
+        // Lane by lane as the one-sample fastSin does it, so a lane within the kernel keeps the
+        // kernel's value even when another is beyond it.
+        return Float4::of (fastSin (x.lane (0)), fastSin (x.lane (1)), fastSin (x.lane (2)), fastSin (x.lane (3)));
+    }
+
     PitchVoices::VoiceTable PitchVoices::voiceTable (int mode, float q, float c, float b, float s, float o) noexcept
     {
         q = clamp01 (q);

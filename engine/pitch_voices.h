@@ -109,6 +109,30 @@ namespace engine
             float walkDepth = 0.0f;
         };
 
+        // The four voices' windowed terms of one channel, at phases a (one lane per voice), from
+        // its line with the write index at writePos.
+        Float4 voiceTerms (const float* samples, int lineLength, int writePos, Float4 a) const noexcept;
+
+        // The voice phases one sample on.
+        Float4 advancePhases (Float4 a) const noexcept;
+
+        // Only a mode outside the table can make the oscillator run backwards or past a whole
+        // turn in one sample; keep its phase within one turn so it never loses precision.
+        static float withinOneTurn (float lfoPhase) noexcept;
+
+        // readLinear at the same four positions in two lines of n samples each, lane for lane.
+        static void readLinearTwo (const float* first, const float* second, int n, Float4 position, Float4& fromFirst, Float4& fromSecond) noexcept;
+
+        // The rare cases of processPair, kept out of line so that its usual path stays small:
+        // a pair that cannot run side by side, channels whose phases or write indices differ,
+        // positions readLinearTwo does not take itself, a flutter phase past a whole turn and
+        // sines beyond fastSin's kernel.
+        Float4 processEachAlone (int first, Float4 x) noexcept;
+        void termsOfUnequalChannels (VoiceState& left, VoiceState& right, const float* leftLine, const float* rightLine, int lineLength, Float4& leftTerms, Float4& rightTerms) const noexcept;
+        static void readLinearTwoAnywhere (const float* first, const float* second, int n, Float4 position, Float4& fromFirst, Float4& fromSecond) noexcept;
+        static Float4 withinOneTurnEachLane (Float4 lfoPhase) noexcept;
+        static Float4 fastSinEachLane (Float4 x) noexcept;
+
         float sampleRateFloat = 44100.0f;
         BlockValues block;
     };
@@ -117,6 +141,45 @@ namespace engine
     {
         const auto sum = a + b;
         return sum >= 1.0f ? sum - 1.0f : sum;
+    }
+
+    inline float PitchVoices::withinOneTurn (float lfoPhase) noexcept
+    {
+        if (lfoPhase < 0.0f || lfoPhase > twoPi)
+        {
+            lfoPhase = std::fmod (lfoPhase, twoPi);
+            if (lfoPhase < 0.0f)
+                lfoPhase += twoPi;
+        }
+        return lfoPhase;
+    }
+
+    BRIMVALE_ALWAYS_INLINE inline Float4 PitchVoices::voiceTerms (const float* samples, int lineLength, int writePos, Float4 a) const noexcept
+    {
+        // The four voices side by side, one lane each: two taps half a window apart, each read
+        // from the line under its half-sine window.
+        const auto one = Float4::broadcast (1.0f);
+        const auto shifted = a + Float4::broadcast (0.5f);
+        const auto b = select (greaterOrEqual (shifted, one), shifted - one, shifted);
+        const auto windowA = fastSin (Float4::broadcast (pi) * clamp01 (a));
+        const auto windowB = fastSin (Float4::broadcast (pi) * clamp01 (b));
+
+        const auto ratioMinusOne = Float4::load (block.ratioMinusOne);
+        const auto periodSamples = Float4::load (block.periodSamples);
+        const auto behind = Float4::broadcast ((float) writePos) - Float4::load (block.delaySamples);
+        const auto positionA = ratioMinusOne * (periodSamples * a) + behind;
+        const auto positionB = ratioMinusOne * (periodSamples * b) + behind;
+
+        const auto tapA = readLinear (samples, lineLength, positionA) * windowA;
+        const auto tapB = readLinear (samples, lineLength, positionB) * windowB;
+        return (tapA + tapB) / (windowA + windowB + Float4::broadcast (0.0001f)) * Float4::load (block.gain);
+    }
+
+    BRIMVALE_ALWAYS_INLINE inline Float4 PitchVoices::advancePhases (Float4 a) const noexcept
+    {
+        const auto one = Float4::broadcast (1.0f);
+        const auto advanced = a + Float4::load (block.phaseIncrement);
+        return select (greaterOrEqual (advanced, one), advanced - one, advanced);
     }
 
     BRIMVALE_ALWAYS_INLINE inline float PitchVoices::process (int channel, float x) noexcept
@@ -135,34 +198,15 @@ namespace engine
         const auto w = 0.98f * fastTanh (finiteOrZero (v) / 0.98f);
         line[(std::size_t) state.writePos] = w;
 
-        // The four voices side by side, one lane each: two taps half a window apart, each read
-        // from the line under its half-sine window.
-        const auto* samples = line.data();
-        const auto one = Float4::broadcast (1.0f);
         const auto a = Float4::load (state.phase);
-        const auto shifted = a + Float4::broadcast (0.5f);
-        const auto b = select (greaterOrEqual (shifted, one), shifted - one, shifted);
-        const auto windowA = fastSin (Float4::broadcast (pi) * clamp01 (a));
-        const auto windowB = fastSin (Float4::broadcast (pi) * clamp01 (b));
-
-        const auto ratioMinusOne = Float4::load (block.ratioMinusOne);
-        const auto periodSamples = Float4::load (block.periodSamples);
-        const auto behind = Float4::broadcast ((float) state.writePos) - Float4::load (block.delaySamples);
-        const auto positionA = ratioMinusOne * (periodSamples * a) + behind;
-        const auto positionB = ratioMinusOne * (periodSamples * b) + behind;
-
-        const auto tapA = readLinear (samples, lineLength, positionA) * windowA;
-        const auto tapB = readLinear (samples, lineLength, positionB) * windowB;
-
         alignas (16) float terms[numVoices];
-        ((tapA + tapB) / (windowA + windowB + Float4::broadcast (0.0001f)) * Float4::load (block.gain)).store (terms);
+        voiceTerms (line.data(), lineLength, state.writePos, a).store (terms);
         // Summed voice by voice, in voice order, as one running sum.
         auto sum = 0.0f;
         for (int k = 0; k < numVoices; ++k)
             sum = sum + terms[k];
 
-        const auto advanced = a + Float4::load (block.phaseIncrement);
-        select (greaterOrEqual (advanced, one), advanced - one, advanced).store (state.phase);
+        advancePhases (a).store (state.phase);
 
         state.lowState = block.lowCoefficient * state.lowState + block.lowInputWeight * w;
         state.highState = block.highCoefficient * state.highState + block.highInputWeight * w;
@@ -170,15 +214,7 @@ namespace engine
         auto lfoPhase = state.lfoPhase + (block.flutterBaseHz + 0.18f * (float) channel) * twoPi / sr;
         if (lfoPhase > twoPi)
             lfoPhase -= twoPi;
-        // Only a mode outside the table can make the oscillator run backwards or past a whole
-        // turn in one sample; keep its phase within one turn so it never loses precision.
-        if (lfoPhase < 0.0f || lfoPhase > twoPi)
-        {
-            lfoPhase = std::fmod (lfoPhase, twoPi);
-            if (lfoPhase < 0.0f)
-                lfoPhase += twoPi;
-        }
-        state.lfoPhase = lfoPhase;
+        state.lfoPhase = withinOneTurn (lfoPhase);
 
         const auto r = randomBipolar (state.rng);
         state.walk = 0.996f * state.walk + 0.004f * r;
@@ -195,10 +231,142 @@ namespace engine
         return 0.98f * fastTanh (finiteOrZero (y) / 0.98f);
     }
 
+    // The wrap, the whole index and the fraction are worked out once for both lines, and each
+    // neighbouring pair of samples comes in one load.
+    BRIMVALE_ALWAYS_INLINE inline void PitchVoices::readLinearTwo (const float* first, const float* second, int n, Float4 position, Float4& fromFirst, Float4& fromSecond) noexcept
+    {
+        const auto zero = Float4::broadcast (0.0f);
+        const auto size = Float4::broadcast ((float) n);
+        const auto inRange = greaterOrEqual (position, zero - size) & lessThan (position, size + size);
+        if (n > 1 && allSet (inRange))
+        {
+            auto p = select (lessThan (position, zero), position + size, position);
+            p = select (greaterOrEqual (p, size), p - size, p);
+
+            // Below n - 1 the index is at most n - 2, so its neighbour needs no wrap.
+            if (! anySet (greaterOrEqual (p, size - Float4::broadcast (1.0f))))
+            {
+                const auto whole = truncateToInt (p);
+                const auto frac = p - toFloat (whole);
+                alignas (16) std::int32_t index[4];
+                whole.store (index);
+
+                Float4 a, b;
+                loadPairs (first + index[0], first + index[1], first + index[2], first + index[3], a, b);
+                fromFirst = a + (b - a) * frac;
+                loadPairs (second + index[0], second + index[1], second + index[2], second + index[3], a, b);
+                fromSecond = a + (b - a) * frac;
+                return;
+            }
+        }
+
+        readLinearTwoAnywhere (first, second, n, position, fromFirst, fromSecond);
+    }
+
     BRIMVALE_ALWAYS_INLINE inline Float4 PitchVoices::processPair (int first, Float4 x) noexcept
     {
-        const auto left = process (first, x.lane (0));
-        const auto right = process (first + 1, x.lane (1));
-        return Float4::of (left, right, 0.0f, 0.0f);
+        const auto second = (std::size_t) first + 1;
+        const auto lineLength = first >= 0 && second < buffers.size() ? (int) buffers[(std::size_t) first].size() : 0;
+        if (! block.valid || second >= voices.size() || lineLength < 1 || (int) buffers[second].size() != lineLength
+            || (unsigned) voices[(std::size_t) first].writePos >= (unsigned) lineLength
+            || (unsigned) voices[second].writePos >= (unsigned) lineLength)
+            return processEachAlone (first, x);
+
+        auto& left = voices[(std::size_t) first];
+        auto& right = voices[second];
+        auto* leftLine = buffers[(std::size_t) first].data();
+        auto* rightLine = buffers[second].data();
+
+        const auto c = [] (float value)
+        { return Float4::broadcast (value); };
+        // Lanes 2 and 3 are kept at zero throughout, so they never send fastTanh to its slow path.
+        const auto pairLanes = Float4::of (1.0f, 1.0f, 0.0f, 0.0f);
+
+        const auto v = c (block.inputGain) * finiteOrZero (x * pairLanes);
+        const auto w = c (0.98f) * fastTanh (finiteOrZero (v) / c (0.98f));
+        alignas (16) float written[4];
+        w.store (written);
+        leftLine[left.writePos] = written[0];
+        rightLine[right.writePos] = written[1];
+
+        // Both channels start at phase 0 and write index 0 after prepare and step alike, so
+        // normally they read at the same positions under the same windows: those are worked out
+        // once, and only the samples differ.
+        Float4 leftTerms, rightTerms;
+        const auto a = Float4::load (left.phase);
+        if (left.writePos == right.writePos && std::memcmp (left.phase, right.phase, sizeof (left.phase)) == 0)
+        {
+            const auto one = c (1.0f);
+            const auto shifted = a + c (0.5f);
+            const auto b = select (greaterOrEqual (shifted, one), shifted - one, shifted);
+            const auto windowA = fastSin (c (pi) * clamp01 (a));
+            const auto windowB = fastSin (c (pi) * clamp01 (b));
+
+            const auto ratioMinusOne = Float4::load (block.ratioMinusOne);
+            const auto periodSamples = Float4::load (block.periodSamples);
+            const auto behind = c ((float) left.writePos) - Float4::load (block.delaySamples);
+            const auto positionA = ratioMinusOne * (periodSamples * a) + behind;
+            const auto positionB = ratioMinusOne * (periodSamples * b) + behind;
+
+            Float4 leftA, rightA, leftB, rightB;
+            readLinearTwo (leftLine, rightLine, lineLength, positionA, leftA, rightA);
+            readLinearTwo (leftLine, rightLine, lineLength, positionB, leftB, rightB);
+
+            const auto windows = windowA + windowB + c (0.0001f);
+            const auto gain = Float4::load (block.gain);
+            leftTerms = (leftA * windowA + leftB * windowB) / windows * gain;
+            rightTerms = (rightA * windowA + rightB * windowB) / windows * gain;
+
+            const auto advanced = advancePhases (a);
+            advanced.store (left.phase);
+            advanced.store (right.phase);
+        }
+        else
+        {
+            termsOfUnequalChannels (left, right, leftLine, rightLine, lineLength, leftTerms, rightTerms);
+        }
+        const auto sum = runningSumsOfTwo (leftTerms, rightTerms);
+
+        const auto low = c (block.lowCoefficient) * Float4::of (left.lowState, right.lowState, 0.0f, 0.0f) + c (block.lowInputWeight) * w;
+        const auto high = c (block.highCoefficient) * Float4::of (left.highState, right.highState, 0.0f, 0.0f) + c (block.highInputWeight) * w;
+
+        const auto increment = (c (block.flutterBaseHz) + Float4::of (0.18f * (float) first, 0.18f * (float) second, 0.0f, 0.0f)) * c (twoPi) / c (sampleRateFloat);
+        auto lfoPhase = Float4::of (left.lfoPhase, right.lfoPhase, 0.0f, 0.0f) + increment * pairLanes;
+        lfoPhase = select (greaterThan (lfoPhase, c (twoPi)), lfoPhase - c (twoPi), lfoPhase);
+        if (anySet (lessThan (lfoPhase, c (0.0f))) || anySet (greaterThan (lfoPhase, c (twoPi))))
+            lfoPhase = withinOneTurnEachLane (lfoPhase);
+
+        std::uint32_t rng[2] = { left.rng, right.rng };
+        auto generators = Random4::loadTwo (rng);
+        const auto r = generators.bipolar() * pairLanes;
+        generators.storeTwo (rng);
+        const auto walk = c (0.996f) * Float4::of (left.walk, right.walk, 0.0f, 0.0f) + c (0.004f) * r;
+
+        const auto y = c (block.dryLevel) * w
+            + c (block.voiceLevel) * sum
+            + c (block.lowLevel) * low
+            + c (block.edgeLevel) * (w - high)
+            + (allSet (lessThan (abs (lfoPhase), c (fastSinLimit))) ? sineKernel (lfoPhase) : fastSinEachLane (lfoPhase)) * (sum + c (0.35f) * w) * c (block.flutterDepth)
+            + c (block.walkDepth) * walk;
+
+        alignas (16) float lanes[4];
+        low.store (lanes);
+        left.lowState = lanes[0];
+        right.lowState = lanes[1];
+        high.store (lanes);
+        left.highState = lanes[0];
+        right.highState = lanes[1];
+        lfoPhase.store (lanes);
+        left.lfoPhase = lanes[0];
+        right.lfoPhase = lanes[1];
+        walk.store (lanes);
+        left.walk = lanes[0];
+        right.walk = lanes[1];
+        left.rng = rng[0];
+        right.rng = rng[1];
+        left.writePos = left.writePos + 1 < lineLength ? left.writePos + 1 : 0;
+        right.writePos = right.writePos + 1 < lineLength ? right.writePos + 1 : 0;
+
+        return c (0.98f) * fastTanh (finiteOrZero (y) / c (0.98f));
     }
 } // namespace engine

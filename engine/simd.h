@@ -262,6 +262,56 @@ namespace engine
 #endif
     }
 
+    // The four values as floats, as (float) i does for each.
+    inline Float4 toFloat (Int4 x) noexcept
+    {
+#if BRIMVALE_SSE2
+        return { _mm_cvtepi32_ps (x.v) };
+#else
+        return Float4::of ((float) x.v[0], (float) x.v[1], (float) x.v[2], (float) x.v[3]);
+#endif
+    }
+
+    // Four neighbouring pairs read at once: lane k of first is pk[0], lane k of second is pk[1]
+    // (the two samples a linear interpolation between pk[0] and pk[1] needs).
+    BRIMVALE_ALWAYS_INLINE inline void loadPairs (const float* p0, const float* p1, const float* p2, const float* p3, Float4& first, Float4& second) noexcept
+    {
+#if BRIMVALE_SSE2
+        const auto low = _mm_loadh_pi (_mm_loadl_pi (_mm_setzero_ps(), reinterpret_cast<const __m64*> (p0)), reinterpret_cast<const __m64*> (p1));
+        const auto high = _mm_loadh_pi (_mm_loadl_pi (_mm_setzero_ps(), reinterpret_cast<const __m64*> (p2)), reinterpret_cast<const __m64*> (p3));
+        first = { _mm_shuffle_ps (low, high, _MM_SHUFFLE (2, 0, 2, 0)) };
+        second = { _mm_shuffle_ps (low, high, _MM_SHUFFLE (3, 1, 3, 1)) };
+#else
+        first = Float4::of (p0[0], p1[0], p2[0], p3[0]);
+        second = Float4::of (p0[1], p1[1], p2[1], p3[1]);
+#endif
+    }
+
+    // Lane 0: the lanes of a summed as one running sum from 0 in lane order,
+    // ((0 + a0) + a1) + a2) + a3, as a scalar loop adds them (so -0 terms alone give +0); lane 1:
+    // the same of b; lanes 2 and 3: 0. Two channels' sums of four terms at the cost of one.
+    BRIMVALE_ALWAYS_INLINE inline Float4 runningSumsOfTwo (Float4 a, Float4 b) noexcept
+    {
+#if BRIMVALE_SSE2
+        const auto zero = _mm_setzero_ps();
+        const auto low = _mm_unpacklo_ps (a.v, b.v); // a0 b0 a1 b1
+        const auto high = _mm_unpackhi_ps (a.v, b.v); // a2 b2 a3 b3
+        auto sum = _mm_add_ps (zero, _mm_movelh_ps (low, zero));
+        sum = _mm_add_ps (sum, _mm_movehl_ps (zero, low));
+        sum = _mm_add_ps (sum, _mm_movelh_ps (high, zero));
+        sum = _mm_add_ps (sum, _mm_movehl_ps (zero, high));
+        return { sum };
+#else
+        auto first = 0.0f, second = 0.0f;
+        for (int k = 0; k < 4; ++k)
+        {
+            first = first + a.v[k];
+            second = second + b.v[k];
+        }
+        return Float4::of (first, second, 0.0f, 0.0f);
+#endif
+    }
+
     // A hint to start loading the cache line that holds *p; it never faults and changes nothing.
     inline void prefetchForRead (const float* p) noexcept
     {

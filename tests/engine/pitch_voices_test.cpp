@@ -8,6 +8,7 @@
 #include <climits>
 #include <cmath>
 #include <complex>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -590,4 +591,77 @@ TEST (PitchVoicesTest, ProcessDoesNotAllocate)
     }
     EXPECT_EQ (counter.getCount(), 0u);
     EXPECT_TRUE (std::isfinite (sum));
+}
+
+TEST (PitchVoicesTest, PairOfChannelsMatchesTwoSingleChannelsBitForBit)
+{
+    struct Case
+    {
+        double rate;
+        int channels;
+        int first;
+        int leadOfSecond; // samples the second channel runs alone first, so the pair's phases and write indices differ
+        Knobs knobs;
+    };
+    const Case cases[] = {
+        { 48000.0, 2, 0, 0, { 0.72f, 0.4f, 0.55f, 0.3f, 0.37f, 0.46f, 0.6f, 2 } },
+        { 8000.0, 2, 0, 0, { 1.0f, 0.0f, 1.0f, 0.0f, 1.0f, 1.0f, 1.0f, 3 } },
+        { 44100.0, 3, 1, 0, { 0.2f, 0.9f, 0.1f, 0.8f, 0.0f, 0.3f, 0.4f, 5 } },
+        { 16000.0, 2, 0, 3, { 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 1 } },
+        { 96000.0, 2, 0, 0, { 0.9f, 0.2f, 0.7f, 1.0f, 0.6f, 0.0f, 0.8f, INT_MAX } },
+        { 48000.0, 2, 1, 0, { 0.3f, 0.3f, 0.3f, 0.3f, 0.3f, 0.3f, 0.3f, 0 } }, // second channel missing
+    };
+    const auto bits = [] (float x)
+    {
+        std::uint32_t b;
+        std::memcpy (&b, &x, sizeof (b));
+        return b;
+    };
+    const float awkward[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), -3.0e38f, 40.0f, -0.0f };
+
+    // Until targets are set after a prepare, both lanes pass unchanged.
+    PitchVoices unset;
+    unset.prepare (48000.0, 2);
+    const auto passed = unset.processPair (0, engine::Float4::of (0.25f, -0.5f, 0.0f, 0.0f));
+    EXPECT_EQ (passed.lane (0), 0.25f);
+    EXPECT_EQ (passed.lane (1), -0.5f);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << "rate " << c.rate << " first " << c.first << " lead " << c.leadOfSecond);
+        PitchVoices paired, single;
+        for (auto* voices : { &paired, &single })
+        {
+            voices->prepare (c.rate, c.channels);
+            for (int i = 0; i < c.leadOfSecond; ++i)
+                run (*voices, c.first + 1, 0.3f, c.knobs);
+        }
+
+        std::uint32_t seed = 777;
+        auto knobs = c.knobs;
+        for (int i = 0; i < 6000; ++i)
+        {
+            // Settings move now and then, as between audio blocks.
+            if (i % 512 == 0)
+                knobs.quarrow = engine::randomUnit16 (seed);
+            const auto loud = (i / 700) % 2 == 1 ? 6.0f : 0.4f;
+            float in[2];
+            for (int ch = 0; ch < 2; ++ch)
+                in[ch] = sine (110.0 * (ch + 1), c.rate, i, loud) + 0.1f * engine::randomBipolar (seed);
+            if (i % 97 == 0)
+                in[i % 2] = awkward[(i / 97) % 5];
+
+            paired.setTargets (knobs.quarrow, knobs.confession, knobs.burden, knobs.spiral, knobs.collapse, knobs.erase, knobs.ghost, knobs.mode);
+            const auto out = paired.processPair (c.first, engine::Float4::of (in[0], in[1], 0.0f, 0.0f));
+            const auto left = run (single, c.first, in[0], knobs);
+            const auto right = run (single, c.first + 1, in[1], knobs);
+            ASSERT_EQ (bits (out.lane (0)), bits (left)) << i;
+            ASSERT_EQ (bits (out.lane (1)), bits (right)) << i;
+            ASSERT_EQ (out.lane (2), 0.0f);
+            ASSERT_EQ (out.lane (3), 0.0f);
+        }
+        for (std::size_t ch = 0; ch < (std::size_t) c.channels; ++ch)
+            EXPECT_TRUE (sameState (paired.voices[ch], single.voices[ch])) << ch;
+        EXPECT_TRUE (paired.buffers == single.buffers);
+    }
 }

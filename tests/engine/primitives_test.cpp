@@ -245,3 +245,52 @@ TEST (PrimitivesTest, GeneratorLanesDrawWhatEachGeneratorDrawsAlone)
     EXPECT_EQ (stored[1], right);
     EXPECT_EQ (stored[2], 99u);
 }
+
+TEST (PrimitivesTest, PairHelpersGiveTheScalarLoopsResults)
+{
+    const auto bits = [] (float x)
+    {
+        std::uint32_t b;
+        std::memcpy (&b, &x, sizeof (b));
+        return b;
+    };
+
+    // Running sums in lane order: signed zeros (a sum of -0 terms starts from +0), cancellation
+    // that depends on the order, and a lane that overflows.
+    const float cases[][4] = {
+        { -0.0f, -0.0f, -0.0f, -0.0f },
+        { 1.0e8f, 1.0f, -1.0e8f, 1.0f },
+        { 1.0f, 1.0e-8f, 1.0e-8f, -1.0f },
+        { 3.0e38f, 3.0e38f, -3.0e38f, 0.5f },
+        { 0.1f, 0.2f, 0.3f, 0.4f },
+    };
+    for (const auto& a : cases)
+        for (const auto& b : cases)
+        {
+            const auto sums = runningSumsOfTwo (Float4::load (a), Float4::load (b));
+            auto first = 0.0f, second = 0.0f;
+            for (int k = 0; k < 4; ++k)
+            {
+                first = first + a[k];
+                second = second + b[k];
+            }
+            EXPECT_EQ (bits (sums.lane (0)), bits (first));
+            EXPECT_EQ (bits (sums.lane (1)), bits (second));
+            EXPECT_EQ (bits (sums.lane (2)), 0u);
+            EXPECT_EQ (bits (sums.lane (3)), 0u);
+        }
+
+    // Neighbouring pairs from anywhere in a line, and the integer conversion back.
+    const float line[] = { 0.5f, -1.0f, 2.0f, 3.5f, -4.0f, 5.0f, 6.25f, 7.0f };
+    Float4 first, second;
+    loadPairs (line + 6, line, line + 3, line + 3, first, second);
+    const int starts[] = { 6, 0, 3, 3 };
+    const auto whole = toFloat (truncateToInt (Float4::of (6.9f, 0.0f, -3.5f, 3.0f)));
+    const float expectedWhole[] = { 6.0f, 0.0f, -3.0f, 3.0f };
+    for (int k = 0; k < 4; ++k)
+    {
+        EXPECT_EQ (first.lane (k), line[starts[k]]);
+        EXPECT_EQ (second.lane (k), line[starts[k] + 1]);
+        EXPECT_EQ (whole.lane (k), expectedWhole[k]);
+    }
+}
