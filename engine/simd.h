@@ -61,6 +61,13 @@ namespace engine
             return { _mm_xor_ps (a.v, _mm_and_ps (mask.v, _mm_set1_ps (-0.0f))) };
         }
 
+        // Moving pairs of lanes: a pair of channels (lanes 0 and 1) with a second value of each in
+        // lanes 2 and 3. joinLowHalves gives (a0, a1, b0, b1), lowHalf (a0, a1, 0, 0) and
+        // highHalf (a2, a3, 0, 0).
+        friend Float4 joinLowHalves (Float4 a, Float4 b) noexcept { return { _mm_movelh_ps (a.v, b.v) }; }
+        friend Float4 lowHalf (Float4 a) noexcept { return { _mm_movelh_ps (a.v, _mm_setzero_ps()) }; }
+        friend Float4 highHalf (Float4 a) noexcept { return { _mm_movehl_ps (_mm_setzero_ps(), a.v) }; }
+
         friend Float4 operator& (Float4 a, Float4 b) noexcept { return { _mm_and_ps (a.v, b.v) }; }
         friend Float4 abs (Float4 a) noexcept { return { _mm_andnot_ps (_mm_set1_ps (-0.0f), a.v) }; }
         friend bool allSet (Float4 mask) noexcept { return _mm_movemask_ps (mask.v) == 0xF; }
@@ -161,6 +168,10 @@ namespace engine
                 r.v[i] = isSet (mask.v[i]) ? -a.v[i] : a.v[i];
             return r;
         }
+
+        friend Float4 joinLowHalves (Float4 a, Float4 b) noexcept { return { { a.v[0], a.v[1], b.v[0], b.v[1] } }; }
+        friend Float4 lowHalf (Float4 a) noexcept { return { { a.v[0], a.v[1], 0.0f, 0.0f } }; }
+        friend Float4 highHalf (Float4 a) noexcept { return { { a.v[2], a.v[3], 0.0f, 0.0f } }; }
 
         friend Float4 operator& (Float4 a, Float4 b) noexcept
         {

@@ -38,6 +38,32 @@ TEST (PrimitivesTest, ReadLinearWrapsAroundTheLine)
         EXPECT_TRUE (std::isfinite (readLinear (line, position))) << position;
 }
 
+TEST (PrimitivesTest, ReadLinearOverTwoLinesReadsEachLaneFromItsOwnLine)
+{
+    // Lanes 0 and 2 read the first line, 1 and 3 the second, each exactly as a one-lane read.
+    const std::vector<float> first { 0.5f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f };
+    const std::vector<float> second { -9.0f, 8.0f, -7.0f, 6.0f, -5.0f, 4.0f, -3.0f, 2.0f };
+    const auto n = (int) first.size();
+
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float positions[][4] = {
+        { 0.0f, 0.0f, 3.25f, 3.25f },
+        { -0.25f, 7.5f, 15.75f, -7.9f },
+        { std::nextafter (8.0f, 0.0f), 12.5f, 1.0f, 6.99f },
+        { 1.0e9f, 2.5f, nan, -20.0f }, // outside the usual range: the one-lane path
+    };
+    for (const auto& p : positions)
+    {
+        alignas (16) float got[4];
+        readLinear (first.data(), second.data(), n, Float4::load (p)).store (got);
+        for (int k = 0; k < 4; ++k)
+        {
+            const auto expected = readLinear (k % 2 == 0 ? first : second, p[k]);
+            EXPECT_EQ (std::memcmp (&got[k], &expected, sizeof (float)), 0) << "lane " << k << " at " << p[k] << ": " << got[k] << " vs " << expected;
+        }
+    }
+}
+
 TEST (PrimitivesTest, RandomGeneratorSpansItsRangesExactly)
 {
     EXPECT_EQ (nextRandomState (0), 1013904223u);
