@@ -272,6 +272,33 @@ namespace engine
         prefetchForRead (buffer + i);
     }
 
+    // prefetchLinear for the four lanes of the two-line readLinear. Should any lane lie outside the
+    // usual range, the lanes take the one-lane path.
+    BRIMVALE_ALWAYS_INLINE inline void prefetchLinear (const float* first, const float* second, int n, Float4 position) noexcept
+    {
+        const auto size = Float4::broadcast ((float) n);
+        const auto inRange = greaterOrEqual (position, Float4::broadcast (0.0f) - size)
+            & lessThan (position, size + size);
+
+        if (first == nullptr || second == nullptr || ! allSet (inRange))
+        {
+            prefetchLinear (first, n, position.lane (0));
+            prefetchLinear (second, n, position.lane (1));
+            prefetchLinear (first, n, position.lane (2));
+            prefetchLinear (second, n, position.lane (3));
+            return;
+        }
+
+        auto p = select (lessThan (position, Float4::broadcast (0.0f)), position + size, position);
+        p = select (greaterOrEqual (p, size), p - size, p);
+
+        alignas (16) std::int32_t index[4];
+        truncateToInt (p).store (index);
+        const float* const lines[4] = { first, second, first, second };
+        for (int k = 0; k < 4; ++k)
+            prefetchForRead (lines[k] + (index[k] < n ? index[k] : n - 1));
+    }
+
     inline float readLinear (const std::vector<float>& buffer, float position) noexcept
     {
         return readLinear (buffer.data(), (int) buffer.size(), position);

@@ -91,6 +91,52 @@ TEST (PrimitivesTest, RandomGeneratorSpansItsRangesExactly)
     EXPECT_EQ (seedFor (1, seeds::driftMul, seeds::driftAdd), 7919u + 30097u);
 }
 
+namespace
+{
+    // Skips each lane of a pair (lanes 0 and 1, again in 2 and 3) the given numbers of steps, then
+    // three more, checking the draws against single steps each time and the states of lanes 0
+    // and 1 at the end.
+    template <int lane0, int lane1, int lane2, int lane3>
+    void expectSkipMatchesSingleSteps()
+    {
+        const std::uint32_t seeds[2] = { 2356u, 0xFFFFFFFFu };
+        const int steps[4] = { lane0, lane1, lane2, lane3 };
+        std::uint32_t expected[4];
+        for (int lane = 0; lane < 4; ++lane)
+        {
+            expected[lane] = seeds[lane % 2];
+            for (int i = 0; i < steps[lane]; ++i)
+                expected[lane] = nextRandomState (expected[lane]);
+        }
+
+        auto generator = Random4::loadTwoTwice (seeds);
+        generator.template skip<lane0, lane1, lane2, lane3>();
+        for (int round = 0; round < 2; ++round)
+        {
+            alignas (16) float draws[4];
+            generator.bipolarOfState().store (draws);
+            for (int lane = 0; lane < 4; ++lane)
+                EXPECT_EQ (draws[lane], (float) (expected[lane] >> 8) / 8388607.5f - 1.0f) << "lane " << lane << " of " << lane0 << lane1 << lane2 << lane3;
+
+            generator.skip<3, 3, 3, 3>();
+            for (auto& state : expected)
+                state = nextRandomState (nextRandomState (nextRandomState (state)));
+        }
+
+        std::uint32_t low[2];
+        generator.storeTwo (low);
+        EXPECT_EQ (low[0], expected[0]);
+        EXPECT_EQ (low[1], expected[1]);
+    }
+} // namespace
+
+TEST (PrimitivesTest, GeneratorLanesSkipAheadExactlyAsSingleSteps)
+{
+    expectSkipMatchesSingleSteps<0, 1, 2, 3>();
+    expectSkipMatchesSingleSteps<4, 4, 5, 5>();
+    expectSkipMatchesSingleSteps<9, 17, 1, 64>();
+}
+
 TEST (PrimitivesTest, GuardsAndFilterCoefficients)
 {
     EXPECT_EQ (clamp01 (-0.5f), 0.0f);
