@@ -139,57 +139,48 @@ namespace engine
         const auto j = base * p * 0.95f;
         const auto threshold = c (2.0f * r - 1.0f);
 
-        const auto r1 = Float4::loadTwo (draws);
-        const auto r2 = Float4::loadTwo (draws + stride);
-        const auto r3 = Float4::loadTwo (draws + 2 * stride);
-        const auto r4 = Float4::loadTwo (draws + 3 * stride);
-
-        const auto d1 = r1 * c (j) + c (base);
-        const auto d2 = r2 * c (j) * c (1.7f) + c (1.71f * base);
-        const auto d3 = r3 * c (j) * c (2.2f) + c (2.43f * base);
+        // Draws 1 and 2 of both channels in one register, 3 and 4 in another; the delays of taps 1
+        // and 2 go together (times 1 exactly where the scalar code has no factor).
+        const auto scale12 = Float4::of (1.0f, 1.0f, 1.7f, 1.7f);
+        const auto offset12 = Float4::of (base, base, 1.71f * base, 1.71f * base);
+        const auto r12 = joinLowHalves (Float4::loadTwo (draws), Float4::loadTwo (draws + stride));
+        const auto r34 = joinLowHalves (Float4::loadTwo (draws + 2 * stride), Float4::loadTwo (draws + 3 * stride));
+        const auto d12 = r12 * c (j) * scale12 + offset12;
+        const auto d3 = r34 * c (j) * c (2.2f) + c (2.43f * base);
 
         // Where the scalar code multiplies by a sign of -1, the lanes flip the sign bit: the same
-        // value exactly.
-        const auto ahead = greaterThan (threshold, r4);
-        const auto w = Float4::of ((float) writeLeft, (float) writeRight, 0.0f, 0.0f);
+        // value exactly. Only taps 1 and 3 (lanes 0 and 1) turn.
+        const auto ahead = lowHalf (greaterThan (threshold, highHalf (r34)));
+        const auto w = Float4::of ((float) writeLeft, (float) writeRight, (float) writeLeft, (float) writeRight);
         const auto p3 = w - negateWhere (ahead, d3);
 
         // Taps 1 and 2 of both channels in one read, tap 3 (twice over) in another.
-        const auto taps12 = readLinear (left, right, length, joinLowHalves (w - negateWhere (ahead, d1), w - d2));
+        const auto taps12 = readLinear (left, right, length, w - negateWhere (ahead, d12));
         const auto taps3 = readLinear (left, right, length, joinLowHalves (p3, p3));
 
         writeLeft = writeLeft + 1 < bufferLength ? writeLeft + 1 : 0;
         writeRight = writeRight + 1 < bufferLength ? writeRight + 1 : 0;
 
         {
-            auto generator = Random4::loadTwo (rng.data() + index);
-            generator.step();
-            generator.step();
-            generator.step();
-            generator.step();
+            // The generator ends four steps on, as the scalar code leaves it; the next frame's
+            // draws are the four steps after that.
+            auto generator = Random4::loadTwoTwice (rng.data() + index);
+            generator.skip<4, 4, 5, 5>();
             generator.storeTwo (rng.data() + index);
+            generator.skip<1, 1, 1, 1>();
+            const auto n12 = generator.bipolarOfState();
+            generator.skip<2, 2, 2, 2>();
+            const auto n34 = generator.bipolarOfState();
+            n12.storeTwo (draws);
+            highHalf (n12).storeTwo (draws + stride);
+            n34.storeTwo (draws + 2 * stride);
+            highHalf (n34).storeTwo (draws + 3 * stride);
 
-            const auto n1 = generator.bipolar();
-            const auto n2 = generator.bipolar();
-            const auto n3 = generator.bipolar();
-            const auto n4 = generator.bipolar();
-            n1.storeTwo (draws);
-            n2.storeTwo (draws + stride);
-            n3.storeTwo (draws + 2 * stride);
-            n4.storeTwo (draws + 3 * stride);
-
-            const auto nextAhead = greaterThan (threshold, n4);
-            const auto nextW = Float4::of ((float) writeLeft, (float) writeRight, 0.0f, 0.0f);
-            alignas (16) float q1[4], q2[4], q3[4];
-            (nextW - negateWhere (nextAhead, n1 * c (j) + c (base))).store (q1);
-            (nextW - (n2 * c (j) * c (1.7f) + c (1.71f * base))).store (q2);
-            (nextW - negateWhere (nextAhead, n3 * c (j) * c (2.2f) + c (2.43f * base))).store (q3);
-            prefetchLinear (left, length, q1[0]);
-            prefetchLinear (right, length, q1[1]);
-            prefetchLinear (left, length, q2[0]);
-            prefetchLinear (right, length, q2[1]);
-            prefetchLinear (left, length, q3[0]);
-            prefetchLinear (right, length, q3[1]);
+            const auto nextAhead = lowHalf (greaterThan (threshold, highHalf (n34)));
+            const auto nextW = Float4::of ((float) writeLeft, (float) writeRight, (float) writeLeft, (float) writeRight);
+            const auto q3 = nextW - negateWhere (nextAhead, n34 * c (j) * c (2.2f) + c (2.43f * base));
+            prefetchLinear (left, right, length, nextW - negateWhere (nextAhead, n12 * c (j) * scale12 + offset12));
+            prefetchLinear (left, right, length, joinLowHalves (q3, q3));
         }
 
         auto m = 0.1f * r + 0.48f * n;
