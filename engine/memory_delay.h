@@ -42,11 +42,29 @@ namespace engine
         std::vector<int> writePos;
 
     private:
+        // The windows of the two taps at the phases a and b of this frame.
+        void updateWindows (float a, float b) noexcept;
+
         float windowPhase = std::numeric_limits<float>::quiet_NaN();
         float windowPeriod = 0.0f;
         float windowA = 0.0f;
         float windowB = 0.0f;
     };
+
+    BRIMVALE_ALWAYS_INLINE inline void MemoryDelay::updateWindows (float a, float b) noexcept
+    {
+        // Every channel of a sample frame shares the window phase, so the windows are worked out
+        // once per frame.
+        if (! (a == windowPhase && period == windowPeriod))
+        {
+            const auto span = std::max (period, 1.0f);
+            const auto windows = fastSin (Float4::of (a * pi / span, b * pi / span, 0.0f, 0.0f));
+            windowA = windows.lane (0);
+            windowB = windows.lane (1);
+            windowPhase = a;
+            windowPeriod = period;
+        }
+    }
 
     BRIMVALE_ALWAYS_INLINE inline float MemoryDelay::process (int channel, float x, float feedback) noexcept
     {
@@ -64,17 +82,7 @@ namespace engine
         if (b >= period)
             b -= period;
 
-        // Every channel of a sample frame shares the window phase, so the windows are worked out
-        // once per frame.
-        if (! (a == windowPhase && period == windowPeriod))
-        {
-            const auto span = std::max (period, 1.0f);
-            const auto windows = fastSin (Float4::of (a * pi / span, b * pi / span, 0.0f, 0.0f));
-            windowA = windows.lane (0);
-            windowB = windows.lane (1);
-            windowPhase = a;
-            windowPeriod = period;
-        }
+        updateWindows (a, b);
         const auto wA = windowA;
         const auto wB = windowB;
 
@@ -94,9 +102,46 @@ namespace engine
 
     BRIMVALE_ALWAYS_INLINE inline Float4 MemoryDelay::processPair (int first, Float4 x, Float4 feedback) noexcept
     {
-        const auto left = process (first, x.lane (0), feedback.lane (0));
-        const auto right = process (first + 1, x.lane (1), feedback.lane (1));
-        return Float4::of (left, right, 0.0f, 0.0f);
+        if (! (first >= 0 && (std::size_t) first + 1 < buffers.size()))
+        {
+            const auto left = process (first, x.lane (0), feedback.lane (0));
+            const auto right = process (first + 1, x.lane (1), feedback.lane (1));
+            return Float4::of (left, right, 0.0f, 0.0f);
+        }
+
+        const auto index = (std::size_t) first;
+        auto* left = buffers[index].data();
+        auto* right = buffers[index + 1].data();
+        const auto length = (int) buffers[index].size(); // every line has the same length
+        auto& writeLeft = writePos[index];
+        auto& writeRight = writePos[index + 1];
+        const auto c = [] (float value)
+        { return Float4::broadcast (value); };
+
+        // The other lanes are cleared so that they never send the soft clip down its slow path.
+        const auto s = lowHalf (finiteOrZero (finiteOrZero (feedback) + finiteOrZero (x)));
+        const auto stored = c (0.98f) * fastTanh (s / c (0.98f));
+        left[writeLeft] = stored.lane (0);
+        right[writeRight] = stored.lane (1);
+
+        const auto a = phase;
+        auto b = 0.5f * period + phase;
+        if (b >= period)
+            b -= period;
+        updateWindows (a, b);
+
+        // Tap A of both channels in lanes 0 and 1, tap B in lanes 2 and 3.
+        const auto base = Float4::of ((float) writeLeft, (float) writeRight, 0.0f, 0.0f) - c (delaySamples);
+        const auto taps = readLinear (left, right, length, joinLowHalves (base + c (period - a), base + c (period - b)));
+        const auto tapA = lowHalf (taps);
+        const auto tapB = highHalf (taps);
+
+        writeLeft = writeLeft + 1 < bufferLength ? writeLeft + 1 : 0;
+        writeRight = writeRight + 1 < bufferLength ? writeRight + 1 : 0;
+
+        const auto wA = c (windowA);
+        const auto wB = c (windowB);
+        return finiteOrZero ((tapB * wB + tapA * wA) / c (windowB + windowA + 0.0001f) * c (level));
     }
 
     inline void MemoryDelay::advance() noexcept

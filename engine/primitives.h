@@ -219,6 +219,43 @@ namespace engine
         return a + (Float4::of (second[0], second[1], second[2], second[3]) - a) * frac;
     }
 
+    // readLinear over the lines of a pair of channels, both n long, lane for lane the same results:
+    // lanes 0 and 2 read the first line, lanes 1 and 3 the second, so two taps of each channel of
+    // a pair (the channels in lanes 0 and 1, as everywhere) go in one call.
+    BRIMVALE_ALWAYS_INLINE inline Float4 readLinear (const float* first, const float* second, int n, Float4 position) noexcept
+    {
+        const auto size = Float4::broadcast ((float) n);
+        const auto inRange = greaterOrEqual (position, Float4::broadcast (0.0f) - size)
+            & lessThan (position, size + size);
+
+        if (first == nullptr || second == nullptr || n <= 1 || ! allSet (inRange))
+            return Float4::of (readLinear (first, n, position.lane (0)),
+                readLinear (second, n, position.lane (1)),
+                readLinear (first, n, position.lane (2)),
+                readLinear (second, n, position.lane (3)));
+
+        auto p = select (lessThan (position, Float4::broadcast (0.0f)), position + size, position);
+        p = select (greaterOrEqual (p, size), p - size, p);
+
+        alignas (16) std::int32_t index[4];
+        truncateToInt (p).store (index);
+        const float* const lines[4] = { first, second, first, second };
+        float whole[4], left[4], right[4];
+        for (int k = 0; k < 4; ++k)
+        {
+            auto i = index[k];
+            if (i >= n) // rounding of a position just below n
+                i = n - 1;
+            whole[k] = (float) i;
+            left[k] = lines[k][i];
+            right[k] = lines[k][i + 1 < n ? i + 1 : 0];
+        }
+
+        const auto frac = p - Float4::of (whole[0], whole[1], whole[2], whole[3]);
+        const auto a = Float4::of (left[0], left[1], left[2], left[3]);
+        return a + (Float4::of (right[0], right[1], right[2], right[3]) - a) * frac;
+    }
+
     // Asks for the cache line that readLinear (buffer, n, position) will touch first, without
     // waiting for it; a hint only, so a position it cannot place cheaply is skipped.
     inline void prefetchLinear (const float* buffer, int n, float position) noexcept
@@ -233,6 +270,33 @@ namespace engine
         if (i < 0)
             i = 0;
         prefetchForRead (buffer + i);
+    }
+
+    // prefetchLinear for the four lanes of the two-line readLinear. Should any lane lie outside the
+    // usual range, the lanes take the one-lane path.
+    BRIMVALE_ALWAYS_INLINE inline void prefetchLinear (const float* first, const float* second, int n, Float4 position) noexcept
+    {
+        const auto size = Float4::broadcast ((float) n);
+        const auto inRange = greaterOrEqual (position, Float4::broadcast (0.0f) - size)
+            & lessThan (position, size + size);
+
+        if (first == nullptr || second == nullptr || ! allSet (inRange))
+        {
+            prefetchLinear (first, n, position.lane (0));
+            prefetchLinear (second, n, position.lane (1));
+            prefetchLinear (first, n, position.lane (2));
+            prefetchLinear (second, n, position.lane (3));
+            return;
+        }
+
+        auto p = select (lessThan (position, Float4::broadcast (0.0f)), position + size, position);
+        p = select (greaterOrEqual (p, size), p - size, p);
+
+        alignas (16) std::int32_t index[4];
+        truncateToInt (p).store (index);
+        const float* const lines[4] = { first, second, first, second };
+        for (int k = 0; k < 4; ++k)
+            prefetchForRead (lines[k] + (index[k] < n ? index[k] : n - 1));
     }
 
     inline float readLinear (const std::vector<float>& buffer, float position) noexcept

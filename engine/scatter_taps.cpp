@@ -20,7 +20,12 @@ namespace engine
         writePos.assign ((std::size_t) channels, 0);
 
         rng.resize ((std::size_t) channels);
+        upcoming.resize ((std::size_t) (4 * channels));
         for (int i = 0; i < channels; ++i)
-            rng[(std::size_t) i] = seedFor (i, seeds::scatterMul, seeds::scatterAdd);
+        {
+            auto state = rng[(std::size_t) i] = seedFor (i, seeds::scatterMul, seeds::scatterAdd);
+            for (int k = 0; k < 4; ++k)
+                upcoming[(std::size_t) (k * channels + i)] = randomBipolar (state);
+        }
     }
 } // namespace engine

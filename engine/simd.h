@@ -61,6 +61,13 @@ namespace engine
             return { _mm_xor_ps (a.v, _mm_and_ps (mask.v, _mm_set1_ps (-0.0f))) };
         }
 
+        // Moving pairs of lanes: a pair of channels (lanes 0 and 1) with a second value of each in
+        // lanes 2 and 3. joinLowHalves gives (a0, a1, b0, b1), lowHalf (a0, a1, 0, 0) and
+        // highHalf (a2, a3, 0, 0).
+        friend Float4 joinLowHalves (Float4 a, Float4 b) noexcept { return { _mm_movelh_ps (a.v, b.v) }; }
+        friend Float4 lowHalf (Float4 a) noexcept { return { _mm_movelh_ps (a.v, _mm_setzero_ps()) }; }
+        friend Float4 highHalf (Float4 a) noexcept { return { _mm_movehl_ps (_mm_setzero_ps(), a.v) }; }
+
         friend Float4 operator& (Float4 a, Float4 b) noexcept { return { _mm_and_ps (a.v, b.v) }; }
         friend Float4 abs (Float4 a) noexcept { return { _mm_andnot_ps (_mm_set1_ps (-0.0f), a.v) }; }
         friend bool allSet (Float4 mask) noexcept { return _mm_movemask_ps (mask.v) == 0xF; }
@@ -162,6 +169,10 @@ namespace engine
             return r;
         }
 
+        friend Float4 joinLowHalves (Float4 a, Float4 b) noexcept { return { { a.v[0], a.v[1], b.v[0], b.v[1] } }; }
+        friend Float4 lowHalf (Float4 a) noexcept { return { { a.v[0], a.v[1], 0.0f, 0.0f } }; }
+        friend Float4 highHalf (Float4 a) noexcept { return { { a.v[2], a.v[3], 0.0f, 0.0f } }; }
+
         friend Float4 operator& (Float4 a, Float4 b) noexcept
         {
             Float4 r;
@@ -224,6 +235,32 @@ namespace engine
             step();
             return Float4 { _mm_cvtepi32_ps (_mm_and_si128 (v, _mm_set1_epi32 (0xFFFF))) } / Float4::broadcast (65535.0f);
         }
+
+        // A pair's states in lanes 0 and 1 and again in lanes 2 and 3.
+        static Random4 loadTwoTwice (const std::uint32_t* p) noexcept
+        {
+            const auto two = _mm_loadl_epi64 (reinterpret_cast<const __m128i*> (p));
+            return { _mm_unpacklo_epi64 (two, two) };
+        }
+
+        // What bipolar gives for each lane's present state, without a step.
+        Float4 bipolarOfState() const noexcept
+        {
+            return Float4 { _mm_cvtepi32_ps (_mm_srli_epi32 (v, 8)) } / Float4::broadcast (8388607.5f) - Float4::broadcast (1.0f);
+        }
+
+    private:
+        void advance (const std::uint32_t (&multiplier)[4], const std::uint32_t (&increment)[4]) noexcept
+        {
+            const auto m = _mm_setr_epi32 ((int) multiplier[0], (int) multiplier[1], (int) multiplier[2], (int) multiplier[3]);
+            const auto even = _mm_mul_epu32 (v, m);
+            const auto odd = _mm_mul_epu32 (_mm_srli_epi64 (v, 32), _mm_srli_epi64 (m, 32));
+            const auto product = _mm_unpacklo_epi32 (_mm_shuffle_epi32 (even, _MM_SHUFFLE (0, 0, 2, 0)),
+                _mm_shuffle_epi32 (odd, _MM_SHUFFLE (0, 0, 2, 0)));
+            v = _mm_add_epi32 (product, _mm_setr_epi32 ((int) increment[0], (int) increment[1], (int) increment[2], (int) increment[3]));
+        }
+
+    public:
 #else
         std::uint32_t v[4];
 
@@ -249,7 +286,50 @@ namespace engine
             return Float4::of ((float) (v[0] & 0xFFFFu), (float) (v[1] & 0xFFFFu), (float) (v[2] & 0xFFFFu), (float) (v[3] & 0xFFFFu))
                 / Float4::broadcast (65535.0f);
         }
+
+        static Random4 loadTwoTwice (const std::uint32_t* p) noexcept { return { { p[0], p[1], p[0], p[1] } }; }
+
+        Float4 bipolarOfState() const noexcept
+        {
+            return Float4::of ((float) (v[0] >> 8), (float) (v[1] >> 8), (float) (v[2] >> 8), (float) (v[3] >> 8))
+                / Float4::broadcast (8388607.5f) - Float4::broadcast (1.0f);
+        }
+
+    private:
+        void advance (const std::uint32_t (&multiplier)[4], const std::uint32_t (&increment)[4]) noexcept
+        {
+            for (int i = 0; i < 4; ++i)
+                v[i] = v[i] * multiplier[i] + increment[i];
+        }
+
+    public:
 #endif
+        // Each lane taken its own number of steps on at once (0 leaves it as it is): k steps of
+        // state * a + c are one step of state * a^k + c (a^(k-1) + ... + a + 1), mod 2^32 exactly.
+        template <int lane0, int lane1, int lane2, int lane3>
+        void skip() noexcept
+        {
+            static constexpr std::uint32_t multiplier[4] = { multiplierAfter (lane0), multiplierAfter (lane1), multiplierAfter (lane2), multiplierAfter (lane3) };
+            static constexpr std::uint32_t increment[4] = { incrementAfter (lane0), incrementAfter (lane1), incrementAfter (lane2), incrementAfter (lane3) };
+            advance (multiplier, increment);
+        }
+
+    private:
+        static constexpr std::uint32_t multiplierAfter (int steps) noexcept
+        {
+            std::uint32_t m = 1u;
+            for (int i = 0; i < steps; ++i)
+                m *= 1664525u;
+            return m;
+        }
+
+        static constexpr std::uint32_t incrementAfter (int steps) noexcept
+        {
+            std::uint32_t c = 0u;
+            for (int i = 0; i < steps; ++i)
+                c = c * 1664525u + 1013904223u;
+            return c;
+        }
     };
 
     // Conversion towards zero, as (int) x does, for values within the int range.

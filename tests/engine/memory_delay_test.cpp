@@ -6,6 +6,7 @@
 
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 using engine::MemoryDelay;
@@ -212,6 +213,82 @@ TEST (MemoryDelayTest, PreparingAgainRestartsFromSilence)
         second.push_back (step (delay, std::sin ((float) n * 0.01f)));
 
     EXPECT_EQ (first, second);
+}
+
+TEST (MemoryDelayTest, PairSideBySideMatchesEachChannelAloneBitForBit)
+{
+    // A pair of channels run side by side against the same channels run one at a time, with the
+    // delay sweeping (so the windows and the phase fold move), loud and non-finite input and
+    // the output fed back. Now and then the pair instance steps its channels one at a time too.
+    // A pair with a channel outside the prepared ones gives that lane 0, as process does.
+    struct Case
+    {
+        double rate;
+        int channels, first;
+        float level;
+    };
+    const Case cases[] = {
+        { 48000.0, 2, 0, 1.0f },
+        { 8000.0, 3, 1, 0.6f },
+        { 384000.0, 2, 0, 0.8f },
+        { 44100.0, 3, 2, 1.0f }, // second channel not prepared
+        { 44100.0, 2, -1, 1.0f }, // first channel not prepared
+    };
+    const auto inf = std::numeric_limits<float>::infinity();
+    const auto nan = std::numeric_limits<float>::quiet_NaN();
+
+    for (const auto& c : cases)
+    {
+        MemoryDelay pair, alone;
+        pair.prepare (c.rate, c.channels);
+        alone.prepare (c.rate, c.channels);
+        float previous[2] = { 0.0f, 0.0f };
+
+        for (int n = 0; n < 6000; ++n)
+        {
+            const auto delayMs = 2.0f + 40.0f * (float) (n % 1500) / 1500.0f;
+            pair.setTargets (delayMs, c.level);
+            alone.setTargets (delayMs, c.level);
+
+            float x[2], feedback[2];
+            for (int lane = 0; lane < 2; ++lane)
+            {
+                x[lane] = 0.9f * std::sin (0.013f * (float) (n + 1) * (float) (lane + 1)) + (n % 331 == 0 ? 1.5f : 0.0f);
+                feedback[lane] = 0.7f * previous[lane];
+            }
+            if (n % 997 == 5)
+                x[0] = inf;
+            if (n % 1009 == 9)
+                x[1] = nan;
+            if (n % 1201 == 11)
+                feedback[1] = -1.0e30f;
+
+            float got[4];
+            if (n % 89 < 3)
+            {
+                got[0] = pair.process (c.first, x[0], feedback[0]);
+                got[1] = pair.process (c.first + 1, x[1], feedback[1]);
+                got[2] = got[3] = 0.0f;
+            }
+            else
+            {
+                pair.processPair (c.first, engine::Float4::of (x[0], x[1], 5.0f, nan), engine::Float4::of (feedback[0], feedback[1], inf, 2.0f)).store (got);
+            }
+            for (int lane = 0; lane < 2; ++lane)
+            {
+                const auto expected = alone.process (c.first + lane, x[lane], feedback[lane]);
+                ASSERT_EQ (std::memcmp (&got[lane], &expected, sizeof (float)), 0)
+                    << c.rate << " Hz, first " << c.first << ", frame " << n << ", lane " << lane << ": " << got[lane] << " vs " << expected;
+                previous[lane] = expected;
+            }
+            ASSERT_EQ (got[2], 0.0f);
+            ASSERT_EQ (got[3], 0.0f);
+            pair.advance();
+            alone.advance();
+        }
+        EXPECT_EQ (pair.writePos, alone.writePos);
+        EXPECT_EQ (pair.buffers, alone.buffers);
+    }
 }
 
 TEST (MemoryDelayTest, ProcessingAllocatesNothing)

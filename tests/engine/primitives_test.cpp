@@ -38,6 +38,32 @@ TEST (PrimitivesTest, ReadLinearWrapsAroundTheLine)
         EXPECT_TRUE (std::isfinite (readLinear (line, position))) << position;
 }
 
+TEST (PrimitivesTest, ReadLinearOverTwoLinesReadsEachLaneFromItsOwnLine)
+{
+    // Lanes 0 and 2 read the first line, 1 and 3 the second, each exactly as a one-lane read.
+    const std::vector<float> first { 0.5f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f };
+    const std::vector<float> second { -9.0f, 8.0f, -7.0f, 6.0f, -5.0f, 4.0f, -3.0f, 2.0f };
+    const auto n = (int) first.size();
+
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float positions[][4] = {
+        { 0.0f, 0.0f, 3.25f, 3.25f },
+        { -0.25f, 7.5f, 15.75f, -7.9f },
+        { std::nextafter (8.0f, 0.0f), 12.5f, 1.0f, 6.99f },
+        { 1.0e9f, 2.5f, nan, -20.0f }, // outside the usual range: the one-lane path
+    };
+    for (const auto& p : positions)
+    {
+        alignas (16) float got[4];
+        readLinear (first.data(), second.data(), n, Float4::load (p)).store (got);
+        for (int k = 0; k < 4; ++k)
+        {
+            const auto expected = readLinear (k % 2 == 0 ? first : second, p[k]);
+            EXPECT_EQ (std::memcmp (&got[k], &expected, sizeof (float)), 0) << "lane " << k << " at " << p[k] << ": " << got[k] << " vs " << expected;
+        }
+    }
+}
+
 TEST (PrimitivesTest, RandomGeneratorSpansItsRangesExactly)
 {
     EXPECT_EQ (nextRandomState (0), 1013904223u);
@@ -63,6 +89,52 @@ TEST (PrimitivesTest, RandomGeneratorSpansItsRangesExactly)
     EXPECT_EQ (unit, 0x1234FFFFu);
 
     EXPECT_EQ (seedFor (1, seeds::driftMul, seeds::driftAdd), 7919u + 30097u);
+}
+
+namespace
+{
+    // Skips each lane of a pair (lanes 0 and 1, again in 2 and 3) the given numbers of steps, then
+    // three more, checking the draws against single steps each time and the states of lanes 0
+    // and 1 at the end.
+    template <int lane0, int lane1, int lane2, int lane3>
+    void expectSkipMatchesSingleSteps()
+    {
+        const std::uint32_t seeds[2] = { 2356u, 0xFFFFFFFFu };
+        const int steps[4] = { lane0, lane1, lane2, lane3 };
+        std::uint32_t expected[4];
+        for (int lane = 0; lane < 4; ++lane)
+        {
+            expected[lane] = seeds[lane % 2];
+            for (int i = 0; i < steps[lane]; ++i)
+                expected[lane] = nextRandomState (expected[lane]);
+        }
+
+        auto generator = Random4::loadTwoTwice (seeds);
+        generator.template skip<lane0, lane1, lane2, lane3>();
+        for (int round = 0; round < 2; ++round)
+        {
+            alignas (16) float draws[4];
+            generator.bipolarOfState().store (draws);
+            for (int lane = 0; lane < 4; ++lane)
+                EXPECT_EQ (draws[lane], (float) (expected[lane] >> 8) / 8388607.5f - 1.0f) << "lane " << lane << " of " << lane0 << lane1 << lane2 << lane3;
+
+            generator.skip<3, 3, 3, 3>();
+            for (auto& state : expected)
+                state = nextRandomState (nextRandomState (nextRandomState (state)));
+        }
+
+        std::uint32_t low[2];
+        generator.storeTwo (low);
+        EXPECT_EQ (low[0], expected[0]);
+        EXPECT_EQ (low[1], expected[1]);
+    }
+} // namespace
+
+TEST (PrimitivesTest, GeneratorLanesSkipAheadExactlyAsSingleSteps)
+{
+    expectSkipMatchesSingleSteps<0, 1, 2, 3>();
+    expectSkipMatchesSingleSteps<4, 4, 5, 5>();
+    expectSkipMatchesSingleSteps<9, 17, 1, 64>();
 }
 
 TEST (PrimitivesTest, GuardsAndFilterCoefficients)

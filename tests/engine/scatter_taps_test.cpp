@@ -7,6 +7,7 @@
 
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -175,6 +176,75 @@ TEST (ScatterTapsTest, NonFiniteInputSilencesItsOwnSampleOnly)
         EXPECT_EQ (taps.process (0, c.x, c.scatter, 0.0f, c.memoryLevel), 0.0f) << c.x << ", " << c.scatter << ", " << c.memoryLevel;
         EXPECT_EQ (taps.buffers[0][(std::size_t) written], 0.0f);
         EXPECT_FLOAT_EQ (taps.process (0, 0.5f, c.scatter, 0.0f, c.memoryLevel), 0.5f);
+    }
+}
+
+TEST (ScatterTapsTest, PairSideBySideMatchesEachChannelAloneBitForBit)
+{
+    // A pair of channels run side by side against the same channels run one at a time, with the
+    // settings sweeping (so the taps read behind and ahead), loud and non-finite input. Now and
+    // then the pair instance steps its channels one at a time too, which must leave its kept
+    // draws right for the frames after. A channel outside the prepared ones passes its input.
+    struct Case
+    {
+        double rate;
+        int channels, first;
+    };
+    const Case cases[] = {
+        { 48000.0, 2, 0 },
+        { 8000.0, 3, 1 },
+        { 384000.0, 2, 0 },
+        { 44100.0, 3, 2 }, // second channel not prepared
+        { 44100.0, 2, -1 }, // first channel not prepared
+    };
+    const auto inf = std::numeric_limits<float>::infinity();
+    const auto nan = std::numeric_limits<float>::quiet_NaN();
+
+    for (const auto& c : cases)
+    {
+        ScatterTaps pair, alone;
+        pair.prepare (c.rate, c.channels);
+        alone.prepare (c.rate, c.channels);
+        const auto x = noise (2 * 20000, 11u);
+
+        for (int n = 0; n < 20000; ++n)
+        {
+            const auto phase = (float) n * 0.0007f;
+            const auto scatter = 0.5f + 0.6f * std::sin (phase);
+            const auto jitter = n % 2003 == 7 ? nan : 0.5f + 0.5f * std::sin (1.3f * phase);
+            const auto memoryLevel = 0.5f + 0.7f * std::sin (0.7f * phase);
+
+            float in[2] = { x[(std::size_t) (2 * n)], x[(std::size_t) (2 * n + 1)] };
+            if (n % 997 == 5)
+                in[0] = inf;
+            if (n % 1009 == 9)
+                in[1] = nan;
+            if (n % 1201 == 11)
+                in[1] = -3.0e38f;
+
+            float got[4];
+            if (n % 89 < 3)
+            {
+                got[0] = pair.process (c.first, in[0], scatter, jitter, memoryLevel);
+                got[1] = pair.process (c.first + 1, in[1], scatter, jitter, memoryLevel);
+                got[2] = got[3] = 0.0f;
+            }
+            else
+            {
+                pair.processPair (c.first, engine::Float4::of (in[0], in[1], inf, 7.0f), scatter, jitter, memoryLevel).store (got);
+            }
+            for (int lane = 0; lane < 2; ++lane)
+            {
+                const auto expected = alone.process (c.first + lane, in[lane], scatter, jitter, memoryLevel);
+                ASSERT_EQ (std::memcmp (&got[lane], &expected, sizeof (float)), 0)
+                    << c.rate << " Hz, first " << c.first << ", frame " << n << ", lane " << lane << ": " << got[lane] << " vs " << expected;
+            }
+            ASSERT_EQ (got[2], 0.0f);
+            ASSERT_EQ (got[3], 0.0f);
+        }
+        EXPECT_EQ (pair.rng, alone.rng);
+        EXPECT_EQ (pair.writePos, alone.writePos);
+        EXPECT_EQ (pair.buffers, alone.buffers);
     }
 }
 
