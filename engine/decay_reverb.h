@@ -192,7 +192,7 @@ namespace engine
         return finiteOrZero (s);
     }
 
-    inline Float4 DecayReverb::processPair (int first, Float4 x, float decaySeconds, float cutoffHz, float diffusion, float wow) noexcept
+    BRIMVALE_ALWAYS_INLINE inline Float4 DecayReverb::processPair (int first, Float4 x, float decaySeconds, float cutoffHz, float diffusion, float wow) noexcept
     {
         if (! (first >= 0 && (std::size_t) first + 1 < combs.size()))
             return Float4::of (process (first, x.lane (0), decaySeconds, cutoffHz, diffusion, wow),
