@@ -23,7 +23,10 @@ namespace engine
     void DelayLine::resize (CombBank& bank, const std::array<int, CombBank::size>& lengths)
     {
         for (std::size_t k = 0; k < (std::size_t) CombBank::size; ++k)
-            bank.lines[k].assign ((std::size_t) std::max (1, lengths[k]), 0.0f);
+        {
+            bank.length[k] = std::max (1, lengths[k]);
+            bank.lines[k].assign ((std::size_t) bank.length[k], 0.0f);
+        }
         bank.index = {};
         bank.store = {};
     }

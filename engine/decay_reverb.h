@@ -21,6 +21,7 @@ namespace engine
 
         std::array<std::vector<float>, size> lines;
         std::array<int, size> index {};
+        std::array<int, size> length {};
         alignas (16) std::array<float, size> store {};
     };
 
@@ -85,7 +86,7 @@ namespace engine
         const auto v = line[(std::size_t) i];
         store[c] = damp * store[c] + (1.0f - damp) * v;
         line[(std::size_t) i] = finiteOrZero (feedback * store[c] + in);
-        i = i + 1 < (int) line.size() ? i + 1 : 0;
+        i = i + 1 < length[c] ? i + 1 : 0;
         return v;
     }
 
@@ -103,7 +104,7 @@ namespace engine
         for (std::size_t k = 0; k < (std::size_t) size; ++k)
         {
             lines[k][(std::size_t) index[k]] = written[k];
-            index[k] = index[k] + 1 < (int) lines[k].size() ? index[k] + 1 : 0;
+            index[k] = index[k] + 1 < length[k] ? index[k] + 1 : 0;
         }
         return v;
     }
