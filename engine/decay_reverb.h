@@ -109,7 +109,7 @@ namespace engine
         return v;
     }
 
-    // ((0 + a0) + a1) + a2) + a3 in lane 0 and the same sum of b in lane 1, 0 in lanes 2 and 3:
+    // (((0 + a0) + a1) + a2) + a3 in lane 0 and the same sum of b in lane 1, 0 in lanes 2 and 3:
     // each sum keeps the order of the one-channel loop.
     BRIMVALE_ALWAYS_INLINE inline Float4 sumLanesOfTwo (Float4 a, Float4 b) noexcept
     {

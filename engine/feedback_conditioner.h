@@ -23,6 +23,8 @@ namespace engine
         // 0 and 1), lane for lane exactly what get and process do for each channel.
         Float4 getPair (int first) const noexcept;
         void processPair (int first, Float4 y, float gain, float cutoffHz, float weight) noexcept;
+
+        // Both channels of the pair were prepared, so it can run in lanes.
         bool isValidPair (int first) const noexcept;
 
         double sampleRate = 44100.0;
