@@ -20,11 +20,15 @@ namespace engine
         }
     } // namespace
 
-    void DelayLine::resize (CombLine& line, int n)
+    void DelayLine::resize (CombBank& bank, const std::array<int, CombBank::size>& lengths)
     {
-        line.buffer.assign ((std::size_t) std::max (1, n), 0.0f);
-        line.index = 0;
-        line.store = 0.0f;
+        for (std::size_t k = 0; k < (std::size_t) CombBank::size; ++k)
+        {
+            bank.length[k] = std::max (1, lengths[k]);
+            bank.lines[k].assign ((std::size_t) bank.length[k], 0.0f);
+        }
+        bank.index = {};
+        bank.store = {};
     }
 
     void DelayLine::resize (AllpassLine& line, int n)
@@ -59,8 +63,10 @@ namespace engine
 
         for (int ch = 0; ch < channels; ++ch)
         {
+            std::array<int, numCombs> lengths {};
             for (int i = 0; i < numCombs; ++i)
-                DelayLine::resize (combs[(std::size_t) ch][(std::size_t) i], combLength (i, ch, sampleRate));
+                lengths[(std::size_t) i] = combLength (i, ch, sampleRate);
+            DelayLine::resize (combs[(std::size_t) ch], lengths);
             for (int i = 0; i < numAllpasses; ++i)
                 DelayLine::resize (allpasses[(std::size_t) ch][(std::size_t) i], allpassLength (i, ch, sampleRate));
         }

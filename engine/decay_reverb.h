@@ -7,15 +7,22 @@
 
 namespace engine
 {
-    // A feedback comb whose loop is damped by a one-pole low-pass.
-    struct CombLine
+    // The four feedback combs of one channel, each damped in its loop by a one-pole low-pass.
+    // The damping states sit side by side so that the four combs can also run in lanes.
+    struct CombBank
     {
-        // x is the comb's input, already scaled; returns the sample leaving the line.
-        float process (float x, float feedback, float damp) noexcept;
+        static constexpr int size = 4;
 
-        std::vector<float> buffer;
-        int index = 0;
-        float store = 0.0f;
+        // Comb k alone: in is the comb's input, already scaled; returns the sample leaving the line.
+        float process (int k, float in, float feedback, float damp) noexcept;
+
+        // All four at once, comb k in lane k, lane for lane what process (k, ...) gives.
+        Float4 processAll (float in, float feedback, float damp) noexcept;
+
+        std::array<std::vector<float>, size> lines;
+        std::array<int, size> index {};
+        std::array<int, size> length {};
+        alignas (16) std::array<float, size> store {};
     };
 
     struct AllpassLine
@@ -28,8 +35,9 @@ namespace engine
 
     namespace DelayLine
     {
-        // max (1, n) zeros, index 0 (and a comb's damping state 0).
-        void resize (CombLine& line, int n);
+        // max (1, n) zeros, index 0; a comb bank's lines take lengths[k] each and its damping
+        // state restarts from 0.
+        void resize (CombBank& bank, const std::array<int, CombBank::size>& lengths);
         void resize (AllpassLine& line, int n);
     } // namespace DelayLine
 
@@ -37,7 +45,7 @@ namespace engine
     // Every channel but the first has slightly longer lines, which decorrelates the sides.
     struct DecayReverb
     {
-        static constexpr int numCombs = 4;
+        static constexpr int numCombs = CombBank::size;
         static constexpr int numAllpasses = 2;
 
         void prepare (double newSampleRate, int numChannels);
@@ -59,22 +67,69 @@ namespace engine
         static int combLength (int comb, int channel, double sampleRate) noexcept;
         static int allpassLength (int allpass, int channel, double sampleRate) noexcept;
 
+        // The damping coefficient for a cutoff, remembered while the cutoff stays put.
+        float dampingFor (float cutoffHz) noexcept;
+
         double sampleRate = 44100.0;
         LastResultCache dampingCoefficient;
-        std::vector<std::array<CombLine, numCombs>> combs;
+        std::vector<CombBank> combs;
         std::vector<std::array<AllpassLine, numAllpasses>> allpasses;
     };
 
-    inline float CombLine::process (float x, float feedback, float damp) noexcept
+    // Every line holds at least one sample once prepared, and a bank exists only then.
+    inline float CombBank::process (int k, float in, float feedback, float damp) noexcept
     {
-        if (buffer.empty())
-            return 0.0f;
+        const auto c = (std::size_t) k;
+        auto& line = lines[c];
+        auto& i = index[c];
 
-        const auto v = buffer[(std::size_t) index];
-        store = damp * store + (1.0f - damp) * v;
-        buffer[(std::size_t) index] = finiteOrZero (feedback * store + x);
-        index = index + 1 < (int) buffer.size() ? index + 1 : 0;
+        const auto v = line[(std::size_t) i];
+        store[c] = damp * store[c] + (1.0f - damp) * v;
+        line[(std::size_t) i] = finiteOrZero (feedback * store[c] + in);
+        i = i + 1 < length[c] ? i + 1 : 0;
         return v;
+    }
+
+    BRIMVALE_ALWAYS_INLINE inline Float4 CombBank::processAll (float in, float feedback, float damp) noexcept
+    {
+        const auto v = Float4::of (lines[0][(std::size_t) index[0]],
+            lines[1][(std::size_t) index[1]],
+            lines[2][(std::size_t) index[2]],
+            lines[3][(std::size_t) index[3]]);
+        const auto s = Float4::broadcast (damp) * Float4::load (store.data()) + Float4::broadcast (1.0f - damp) * v;
+        s.store (store.data());
+
+        alignas (16) float written[size];
+        finiteOrZero (Float4::broadcast (feedback) * s + Float4::broadcast (in)).store (written);
+        for (std::size_t k = 0; k < (std::size_t) size; ++k)
+        {
+            lines[k][(std::size_t) index[k]] = written[k];
+            index[k] = index[k] + 1 < length[k] ? index[k] + 1 : 0;
+        }
+        return v;
+    }
+
+    // (((0 + a0) + a1) + a2) + a3 in lane 0 and the same sum of b in lane 1, 0 in lanes 2 and 3:
+    // each sum keeps the order of the one-channel loop.
+    BRIMVALE_ALWAYS_INLINE inline Float4 sumLanesOfTwo (Float4 a, Float4 b) noexcept
+    {
+#if BRIMVALE_SSE2
+        const auto low = _mm_unpacklo_ps (a.v, b.v); // a0 b0 a1 b1
+        const auto high = _mm_unpackhi_ps (a.v, b.v); // a2 b2 a3 b3
+        auto sum = _mm_add_ps (_mm_setzero_ps(), low);
+        sum = _mm_add_ps (sum, _mm_movehl_ps (low, low));
+        sum = _mm_add_ps (sum, high);
+        sum = _mm_add_ps (sum, _mm_movehl_ps (high, high));
+        return keepFirstTwo (Float4 { sum });
+#else
+        auto sumA = 0.0f, sumB = 0.0f;
+        for (int k = 0; k < 4; ++k)
+        {
+            sumA = sumA + a.v[k];
+            sumB = sumB + b.v[k];
+        }
+        return Float4::of (sumA, sumB, 0.0f, 0.0f);
+#endif
     }
 
     inline float AllpassLine::process (float x, float gain) noexcept
@@ -108,22 +163,28 @@ namespace engine
         return g < 0.35f ? 0.35f : (g < 0.78f ? g : 0.78f);
     }
 
+    inline float DecayReverb::dampingFor (float cutoffHz) noexcept
+    {
+        const auto sr = (float) sampleRate;
+        return dampingCoefficient.get (dampingCutoff (cutoffHz, sampleRate),
+            [sr] (float hz)
+            { return onePoleCoefficient (hz, sr); });
+    }
+
     inline float DecayReverb::process (int channel, float x, float decaySeconds, float cutoffHz, float diffusion, float wow) noexcept
     {
         if (! isValidChannel (channel, combs.size()))
             return x;
 
         const auto fb = combFeedback (decaySeconds);
-        const auto sr = (float) sampleRate;
-        const auto damp = dampingCoefficient.get (dampingCutoff (cutoffHz, sampleRate),
-            [sr] (float hz)
-            { return onePoleCoefficient (hz, sr); });
+        const auto damp = dampingFor (cutoffHz);
         const auto ag = allpassGain (diffusion, wow);
         const auto in = 0.36f * finiteOrZero (x);
 
+        auto& bank = combs[(std::size_t) channel];
         auto sum = 0.0f;
-        for (auto& comb : combs[(std::size_t) channel])
-            sum = sum + comb.process (in, fb, damp);
+        for (int k = 0; k < numCombs; ++k)
+            sum = sum + bank.process (k, in, fb, damp);
 
         auto s = 0.25f * sum;
         for (auto& allpass : allpasses[(std::size_t) channel])
@@ -132,10 +193,42 @@ namespace engine
         return finiteOrZero (s);
     }
 
-    inline Float4 DecayReverb::processPair (int first, Float4 x, float decaySeconds, float cutoffHz, float diffusion, float wow) noexcept
+    BRIMVALE_ALWAYS_INLINE inline Float4 DecayReverb::processPair (int first, Float4 x, float decaySeconds, float cutoffHz, float diffusion, float wow) noexcept
     {
-        const auto left = process (first, x.lane (0), decaySeconds, cutoffHz, diffusion, wow);
-        const auto right = process (first + 1, x.lane (1), decaySeconds, cutoffHz, diffusion, wow);
-        return Float4::of (left, right, 0.0f, 0.0f);
+        if (! (first >= 0 && (std::size_t) first + 1 < combs.size()))
+            return Float4::of (process (first, x.lane (0), decaySeconds, cutoffHz, diffusion, wow),
+                process (first + 1, x.lane (1), decaySeconds, cutoffHz, diffusion, wow),
+                0.0f,
+                0.0f);
+
+        const auto fb = combFeedback (decaySeconds);
+        const auto damp = dampingFor (cutoffHz);
+        const auto ag = allpassGain (diffusion, wow);
+        const auto in = Float4::broadcast (0.36f) * finiteOrZero (x);
+
+        const auto i = (std::size_t) first;
+        const auto left = combs[i].processAll (in.lane (0), fb, damp);
+        const auto right = combs[i + 1].processAll (in.lane (1), fb, damp);
+        auto s = Float4::broadcast (0.25f) * sumLanesOfTwo (left, right);
+
+        // Both channels' allpasses in lanes 0 and 1, one stage after the other.
+        auto& leftAllpasses = allpasses[i];
+        auto& rightAllpasses = allpasses[i + 1];
+        for (std::size_t a = 0; a < (std::size_t) numAllpasses; ++a)
+        {
+            auto& l = leftAllpasses[a];
+            auto& r = rightAllpasses[a];
+            const auto v = Float4::of (l.buffer[(std::size_t) l.index], r.buffer[(std::size_t) r.index], 0.0f, 0.0f);
+
+            alignas (16) float written[4];
+            finiteOrZero (Float4::broadcast (ag) * v + s).store (written);
+            l.buffer[(std::size_t) l.index] = written[0];
+            r.buffer[(std::size_t) r.index] = written[1];
+            l.index = l.index + 1 < (int) l.buffer.size() ? l.index + 1 : 0;
+            r.index = r.index + 1 < (int) r.buffer.size() ? r.index + 1 : 0;
+            s = v - s;
+        }
+
+        return finiteOrZero (s);
     }
 } // namespace engine

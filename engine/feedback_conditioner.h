@@ -24,6 +24,9 @@ namespace engine
         Float4 getPair (int first) const noexcept;
         void processPair (int first, Float4 y, float gain, float cutoffHz, float weight) noexcept;
 
+        // Both channels of the pair were prepared, so it can run in lanes.
+        bool isValidPair (int first) const noexcept;
+
         double sampleRate = 44100.0;
         ColourFilter colour;
         std::vector<float> stored;
@@ -54,12 +57,38 @@ namespace engine
 
     inline Float4 FeedbackConditioner::getPair (int first) const noexcept
     {
-        return Float4::of (get (first), get (first + 1), 0.0f, 0.0f);
+        if (! isValidPair (first))
+            return Float4::of (get (first), get (first + 1), 0.0f, 0.0f);
+
+        return Float4::loadTwo (&stored[(std::size_t) first]);
     }
 
     inline void FeedbackConditioner::processPair (int first, Float4 y, float gain, float cutoffHz, float weight) noexcept
     {
-        process (first, y.lane (0), gain, cutoffHz, weight);
-        process (first + 1, y.lane (1), gain, cutoffHz, weight);
+        if (! isValidPair (first))
+        {
+            process (first, y.lane (0), gain, cutoffHz, weight);
+            process (first + 1, y.lane (1), gain, cutoffHz, weight);
+            return;
+        }
+
+        const auto i = (std::size_t) first;
+        const auto filtered = colour.processPair (i, finiteOrZero (y), cutoffHz, weight);
+
+        auto z = finiteOrZero (Float4::broadcast (1.12f) * filtered);
+        const auto t = z / Float4::broadcast (0.96f);
+        // Loud passages take every lane off the series; only the two lanes in use need the long way.
+        const auto soft = allSet (lessThan (abs (t), Float4::broadcast (0.5f))) ? fastTanh (t) : Float4::of (fastTanh (t.lane (0)), fastTanh (t.lane (1)), 0.0f, 0.0f);
+        z = Float4::broadcast (0.96f) * soft;
+
+        auto g = finiteOrZero (gain);
+        g = g < 0.0f ? 0.0f : (0.98f < g ? 0.98f : g);
+
+        finiteOrZero (Float4::broadcast (g) * z).storeTwo (&stored[i]);
+    }
+
+    inline bool FeedbackConditioner::isValidPair (int first) const noexcept
+    {
+        return first >= 0 && (std::size_t) first + 1 < stored.size();
     }
 } // namespace engine

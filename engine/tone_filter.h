@@ -33,8 +33,10 @@ namespace engine
 
     inline Float4 ToneFilter::processPair (int first, Float4 x, float cutoffHz, float weight) noexcept
     {
-        const auto left = process (first, x.lane (0), cutoffHz, weight);
-        const auto right = process (first + 1, x.lane (1), cutoffHz, weight);
-        return Float4::of (left, right, 0.0f, 0.0f);
+        if (! (first >= 0 && (std::size_t) first + 1 < colour.lp.size()))
+            return Float4::of (process (first, x.lane (0), cutoffHz, weight), process (first + 1, x.lane (1), cutoffHz, weight), 0.0f, 0.0f);
+
+        // The colour filter's result is finite already, so it needs no second guard.
+        return colour.processPair ((std::size_t) first, finiteOrZero (x), cutoffHz, weight);
     }
 } // namespace engine

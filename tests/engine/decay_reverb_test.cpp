@@ -2,9 +2,11 @@
 
 #include "engine/primitives.h"
 #include "support/allocation_counter.h"
+#include "support/channel_pair.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <limits>
@@ -38,10 +40,10 @@ TEST (DecayReverbTest, LineLengthsPerChannelAndRate)
     {
         DecayReverb reverb;
         reverb.prepare (l.rate, 3);
-        const auto& combs = reverb.combs[(std::size_t) l.channel];
+        const auto& combs = reverb.combs[(std::size_t) l.channel].lines;
         const auto& allpasses = reverb.allpasses[(std::size_t) l.channel];
         for (int i = 0; i < 4; ++i)
-            EXPECT_EQ ((int) combs[(std::size_t) i].buffer.size(), l.combs[i]) << l.rate << " Hz, channel " << l.channel << ", comb " << i;
+            EXPECT_EQ ((int) combs[(std::size_t) i].size(), l.combs[i]) << l.rate << " Hz, channel " << l.channel << ", comb " << i;
         for (int i = 0; i < 2; ++i)
             EXPECT_EQ ((int) allpasses[(std::size_t) i].buffer.size(), l.allpasses[i]) << l.rate << " Hz, channel " << l.channel << ", allpass " << i;
     }
@@ -162,12 +164,11 @@ TEST (DecayReverbTest, GuardsChannelsNonFiniteSamplesAndRates)
     {
         EXPECT_EQ (reverb.process (channel, 0.25f, 5.0f, 3000.0f, 0.5f, 0.5f), 0.25f) << channel;
         for (std::size_t ch = 0; ch < 2; ++ch)
-            for (std::size_t i = 0; i < 4; ++i)
-            {
-                EXPECT_EQ (reverb.combs[ch][i].buffer, before.combs[ch][i].buffer);
-                EXPECT_EQ (reverb.combs[ch][i].index, before.combs[ch][i].index);
-                EXPECT_EQ (reverb.combs[ch][i].store, before.combs[ch][i].store);
-            }
+        {
+            EXPECT_EQ (reverb.combs[ch].lines, before.combs[ch].lines);
+            EXPECT_EQ (reverb.combs[ch].index, before.combs[ch].index);
+            EXPECT_EQ (reverb.combs[ch].store, before.combs[ch].store);
+        }
     }
 
     const auto inf = std::numeric_limits<float>::infinity();
@@ -177,9 +178,9 @@ TEST (DecayReverbTest, GuardsChannelsNonFiniteSamplesAndRates)
     {
         DecayReverb odd;
         odd.prepare (rate, 2);
-        for (const auto& lines : odd.combs)
-            for (const auto& comb : lines)
-                ASSERT_GE (comb.buffer.size(), 300u) << rate;
+        for (const auto& bank : odd.combs)
+            for (const auto& line : bank.lines)
+                ASSERT_GE (line.size(), 300u) << rate;
 
         float loudest = 0.0f;
         for (int n = 0; n < 20000; ++n)
@@ -207,4 +208,54 @@ TEST (DecayReverbTest, ProcessingAllocatesNothing)
         reverb.process (2, 0.5f, 4.0f, 3000.0f, 0.5f, 0.1f);
     }
     EXPECT_EQ (counter.getCount(), 0u);
+}
+
+TEST (DecayReverbTest, PairRunsEachChannelExactlyAsAlone)
+{
+    // 8 kHz lines wrap several times within the run, the others at least once. The last two rows
+    // reach past the prepared channels, where the pair falls back to the one-channel path.
+    struct Case
+    {
+        double rate;
+        int channels, first;
+    };
+    const Case cases[] = { { 48000.0, 2, 0 }, { 44100.0, 3, 1 }, { 8000.0, 4, 2 }, { 22050.0, 3, 2 }, { 48000.0, 2, -1 } };
+    const auto nan = std::numeric_limits<float>::quiet_NaN();
+
+    for (const auto& c : cases)
+    {
+        // Lines that hold -0 (as a decayed tail does once flushed to zero) fed with -0 show any
+        // change to the order of the comb sum in the sign of the result: 0 + -0 is +0.
+        DecayReverb pair;
+        pair.prepare (c.rate, c.channels);
+        for (auto& bank : pair.combs)
+        {
+            for (auto& line : bank.lines)
+                std::fill (line.begin(), line.end(), -0.0f);
+            bank.store.fill (-0.0f);
+        }
+        for (auto& lines : pair.allpasses)
+            for (auto& line : lines)
+                std::fill (line.buffer.begin(), line.buffer.end(), -0.0f);
+        auto single = pair;
+
+        for (int n = 0; n < 6000; ++n)
+        {
+            // The settings move and now and then turn absurd.
+            const auto decay = n % 701 == 9 ? nan : 0.1f + 0.004f * (float) n;
+            const auto cutoff = n / 1000 % 2 == 0 ? 300.0f + 3.0f * (float) n : 2500.0f;
+            const auto diffusion = n % 433 == 1 ? nan : std::sin ((float) n * 0.002f);
+            const auto wow = n % 389 == 2 ? 50.0f : 0.3f;
+            const auto x0 = n < 500 ? -0.0f : channel_pair::sample (n, 0);
+            const auto x1 = n < 500 ? -0.0f : channel_pair::sample (n, 1);
+
+            const auto out = pair.processPair (c.first, engine::Float4::of (x0, x1, 5.0f, nan), decay, cutoff, diffusion, wow);
+            const auto left = single.process (c.first, x0, decay, cutoff, diffusion, wow);
+            const auto right = single.process (c.first + 1, x1, decay, cutoff, diffusion, wow);
+            ASSERT_EQ (channel_pair::bits (out.lane (0)), channel_pair::bits (left)) << c.rate << " Hz, first " << c.first << ", sample " << n;
+            ASSERT_EQ (channel_pair::bits (out.lane (1)), channel_pair::bits (right)) << c.rate << " Hz, first " << c.first << ", sample " << n;
+            ASSERT_EQ (channel_pair::bits (out.lane (2)), 0u);
+            ASSERT_EQ (channel_pair::bits (out.lane (3)), 0u);
+        }
+    }
 }
