@@ -131,6 +131,18 @@ namespace engine
         return std::copysign (a - whole >= 0.5f ? whole + 1.0f : whole, x);
     }
 
+    // roundHalfAway lane by lane, bit for bit. Lanes from 2^23 on (infinity and NaN too) pass
+    // unchanged; they are kept away from the integer conversion, which only covers the int range.
+    BRIMVALE_ALWAYS_INLINE inline Float4 roundHalfAway (Float4 x) noexcept
+    {
+        const auto a = abs (x);
+        const auto small = lessThan (a, Float4::broadcast (8388608.0f));
+        const auto inRange = select (small, a, Float4::broadcast (0.0f));
+        const auto whole = toFloat (truncateToInt (inRange));
+        const auto up = greaterOrEqual (inRange - whole, Float4::broadcast (0.5f));
+        return select (small, copySign (select (up, whole + Float4::broadcast (1.0f), whole), x), x);
+    }
+
     inline float onePoleCoefficient (float cutoffHz, float sampleRate) noexcept
     {
         return std::exp (cutoffHz * -twoPi / sampleRate);

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 using namespace engine;
 
@@ -182,4 +183,19 @@ TEST (PrimitivesTest, RoundHalfAwayMatchesTheLibraryBitForBit)
 
     for (float x = -70000.0f; x < 70000.0f; x += 0.123f)
         ASSERT_TRUE (sameBits (roundHalfAway (x), std::round (x))) << x;
+
+    // Four lanes give, lane for lane, the one-value results: ties, signed zeros, the edge of the
+    // integer range and beyond it, and values that do not fit an int at all.
+    std::vector<float> values (std::begin (cases), std::end (cases));
+    values.insert (values.end(), { std::numeric_limits<float>::quiet_NaN(), -8388607.5f, 8388607.0f, std::nextafter (8388608.0f, 0.0f), -4.0e9f, 2.5e9f, 1.0e-40f, -1.0e-40f });
+    for (float x = -20.0f; x < 20.0f; x += 0.0625f) // every quarter and half, both signs
+        values.push_back (x);
+    while (values.size() % 4 != 0)
+        values.push_back (0.5f);
+    for (std::size_t i = 0; i < values.size(); i += 4)
+    {
+        const auto four = roundHalfAway (Float4::load (values.data() + i));
+        for (int k = 0; k < 4; ++k)
+            EXPECT_TRUE (sameBits (four.lane (k), roundHalfAway (values[i + (std::size_t) k]))) << values[i + (std::size_t) k];
+    }
 }
