@@ -130,8 +130,18 @@ namespace engine
         y = select (hold, y + (captured - y) * amount, y);
 
         const auto levels = Float4::broadcast (quantiserLevels.get (m, levelsFor));
-        auto q = roundHalfAway (y * levels) / levels;
-        q = select (lessOrEqual (abs (q), Float4::broadcast (std::numeric_limits<float>::max())), q, y);
+        const auto scaled = y * levels;
+        Float4 q;
+        if (allSet (lessThan (abs (scaled), Float4::broadcast (roundHalfAwayLimit))))
+        {
+            // At most 2^23 steps over at least 2^6.5 levels: finite, so no fallback to look for.
+            q = roundSmallHalfAway (scaled) / levels;
+        }
+        else
+        {
+            q = roundHalfAway (scaled) / levels;
+            q = select (lessOrEqual (abs (q), Float4::broadcast (std::numeric_limits<float>::max())), q, y);
+        }
 
         constexpr float smoothingSpan = 0.48f - 0.08f;
         const auto previous = Float4::loadTwo (smooth.data() + ch);
@@ -142,9 +152,11 @@ namespace engine
 
         auto generators = Random4::loadTwo (rng.data() + ch);
         const auto u = generators.unit16();
-        z = select (greaterThan (Float4::broadcast (m * m * m * (inst * 0.0009f + 0.00012f)), u),
-            z * Float4::broadcast (0.85f - 0.8f * m),
-            z);
+        // Scaling the samples that are not dropped by exactly 1 leaves them as they are; the factor
+        // is chosen aside from the signal, so the signal waits for no choice.
+        z = z * select (greaterThan (Float4::broadcast (m * m * m * (inst * 0.0009f + 0.00012f)), u),
+                Float4::broadcast (0.85f - 0.8f * m),
+                Float4::broadcast (1.0f));
 
         const auto r = generators.bipolar();
         generators.storeTwo (rng.data() + ch);

@@ -185,17 +185,26 @@ TEST (PrimitivesTest, RoundHalfAwayMatchesTheLibraryBitForBit)
         ASSERT_TRUE (sameBits (roundHalfAway (x), std::round (x))) << x;
 
     // Four lanes give, lane for lane, the one-value results: ties, signed zeros, the edge of the
-    // integer range and beyond it, and values that do not fit an int at all.
+    // integer range and beyond it, and values that do not fit an int at all. Groups of values
+    // below the limit run the lane kernel too.
     std::vector<float> values (std::begin (cases), std::end (cases));
-    values.insert (values.end(), { std::numeric_limits<float>::quiet_NaN(), -8388607.5f, 8388607.0f, std::nextafter (8388608.0f, 0.0f), -4.0e9f, 2.5e9f, 1.0e-40f, -1.0e-40f });
+    values.insert (values.end(), { std::numeric_limits<float>::quiet_NaN(), -4.0e9f, 2.5e9f });
+    std::vector<float> small { -8388607.5f, 8388607.0f, std::nextafter (roundHalfAwayLimit, 0.0f), -0.0f, 0.0f, 1.0e-40f, -1.0e-40f, 0.49999997f, -0.49999997f, 0.5f, -2.5f, 3.5f };
     for (float x = -20.0f; x < 20.0f; x += 0.0625f) // every quarter and half, both signs
-        values.push_back (x);
-    while (values.size() % 4 != 0)
-        values.push_back (0.5f);
-    for (std::size_t i = 0; i < values.size(); i += 4)
+        small.push_back (x);
+    values.insert (values.end(), small.begin(), small.end());
+
+    const auto checkLanes = [&] (const std::vector<float>& v, auto&& round)
     {
-        const auto four = roundHalfAway (Float4::load (values.data() + i));
-        for (int k = 0; k < 4; ++k)
-            EXPECT_TRUE (sameBits (four.lane (k), roundHalfAway (values[i + (std::size_t) k]))) << values[i + (std::size_t) k];
-    }
+        for (std::size_t i = 0; i + 4 <= v.size(); i += 4)
+        {
+            const auto four = round (Float4::load (v.data() + i));
+            for (int k = 0; k < 4; ++k)
+                EXPECT_TRUE (sameBits (four.lane (k), roundHalfAway (v[i + (std::size_t) k]))) << v[i + (std::size_t) k];
+        }
+    };
+    checkLanes (values, [] (Float4 x)
+        { return roundHalfAway (x); });
+    checkLanes (small, [] (Float4 x)
+        { return roundSmallHalfAway (x); });
 }
