@@ -2,7 +2,9 @@
 
 #include "engine/primitives.h"
 
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 namespace engine
@@ -24,9 +26,16 @@ namespace engine
         Float4 processPair (int first, Float4 x, float erosion, float instability) noexcept;
 
     private:
+        // From 20 bits of resolution at no erosion down to about 6.5 bits at full erosion.
+        static float levelsFor (float amount) noexcept { return std::pow (2.0f, 20.0f - 13.5f * amount); }
+
+        // The hold step of a pair: lanes whose count was above 0 count down and come back set in
+        // the mask; the others start a new hold of fresh samples.
+        static Float4 countDownPair (std::int32_t* counts, std::int32_t fresh) noexcept;
+
         std::vector<float> held;
         std::vector<float> smooth;
-        std::vector<int> count;
+        std::vector<std::int32_t> count;
         std::vector<std::uint32_t> rng;
         LastResultCache quantiserLevels;
     };
@@ -54,9 +63,7 @@ namespace engine
             count[ch] = 1 + (int) (22.0f * (m * m));
         }
 
-        // From 20 bits of resolution at no erosion down to about 6.5 bits at full erosion.
-        const auto levels = quantiserLevels.get (m, [] (float amount)
-            { return std::pow (2.0f, 20.0f - 13.5f * amount); });
+        const auto levels = quantiserLevels.get (m, levelsFor);
         auto q = roundHalfAway (y * levels) / levels;
         if (! std::isfinite (q)) // a huge sample overflowed the scaling; it needs no quantising
             q = y;
@@ -79,10 +86,82 @@ namespace engine
         return finiteOrZero (z);
     }
 
+    inline Float4 Degrader::countDownPair (std::int32_t* counts, std::int32_t fresh) noexcept
+    {
+#if BRIMVALE_SSE2
+        const auto before = _mm_loadl_epi64 (reinterpret_cast<const __m128i*> (counts));
+        const auto holding = _mm_cmpgt_epi32 (before, _mm_setzero_si128());
+        const auto after = _mm_or_si128 (_mm_and_si128 (holding, _mm_sub_epi32 (before, _mm_set1_epi32 (1))),
+            _mm_andnot_si128 (holding, _mm_set1_epi32 (fresh)));
+        _mm_storel_epi64 (reinterpret_cast<__m128i*> (counts), after);
+        return { _mm_castsi128_ps (holding) };
+#else
+        const auto holding = [&] (int k)
+        {
+            const auto on = counts[k] > 0;
+            counts[k] = on ? counts[k] - 1 : fresh;
+            return on;
+        };
+        const auto first = holding (0);
+        const auto second = holding (1);
+        return greaterThan (Float4::of (first ? 1.0f : 0.0f, second ? 1.0f : 0.0f, 0.0f, 0.0f), Float4::broadcast (0.0f));
+#endif
+    }
+
     inline Float4 Degrader::processPair (int first, Float4 x, float erosion, float instability) noexcept
     {
-        const auto left = process (first, x.lane (0), erosion, instability);
-        const auto right = process (first + 1, x.lane (1), erosion, instability);
-        return Float4::of (left, right, 0.0f, 0.0f);
+        // Both channels must be prepared ones; otherwise each lane goes its own way.
+        if (first < 0 || (std::size_t) first + 2 > rng.size())
+        {
+            const auto left = process (first, x.lane (0), erosion, instability);
+            const auto right = process (first + 1, x.lane (1), erosion, instability);
+            return Float4::of (left, right, 0.0f, 0.0f);
+        }
+
+        const auto ch = (std::size_t) first;
+        const auto m = clamp01 (erosion);
+        const auto inst = clamp01 (instability);
+        const auto amount = Float4::broadcast (m);
+        auto y = finiteOrZero (x);
+
+        const auto hold = countDownPair (count.data() + ch, 1 + (int) (22.0f * (m * m)));
+        const auto captured = Float4::loadTwo (held.data() + ch);
+        select (hold, captured, y).storeTwo (held.data() + ch);
+        y = select (hold, y + (captured - y) * amount, y);
+
+        const auto levels = Float4::broadcast (quantiserLevels.get (m, levelsFor));
+        const auto scaled = y * levels;
+        Float4 q;
+        if (allSet (lessThan (abs (scaled), Float4::broadcast (roundHalfAwayLimit))))
+        {
+            // At most 2^23 steps over at least 2^6.5 levels: finite, so no fallback to look for.
+            q = roundSmallHalfAway (scaled) / levels;
+        }
+        else
+        {
+            q = roundHalfAway (scaled) / levels;
+            q = select (lessOrEqual (abs (q), Float4::broadcast (std::numeric_limits<float>::max())), q, y);
+        }
+
+        constexpr float smoothingSpan = 0.48f - 0.08f;
+        const auto previous = Float4::loadTwo (smooth.data() + ch);
+        const auto smoothed = finiteOrZero (previous + (q - previous) * Float4::broadcast (0.48f - smoothingSpan * m));
+        smoothed.storeTwo (smooth.data() + ch);
+
+        auto z = q + (smoothed - q) * amount;
+
+        auto generators = Random4::loadTwo (rng.data() + ch);
+        const auto u = generators.unit16();
+        // Scaling the samples that are not dropped by exactly 1 leaves them as they are; the factor
+        // is chosen aside from the signal, so the signal waits for no choice.
+        z = z * select (greaterThan (Float4::broadcast (m * m * m * (inst * 0.0009f + 0.00012f)), u),
+                Float4::broadcast (0.85f - 0.8f * m),
+                Float4::broadcast (1.0f));
+
+        const auto r = generators.bipolar();
+        generators.storeTwo (rng.data() + ch);
+        z = r * amount * amount * Float4::broadcast (0.0025f) + z;
+
+        return keepTwo (finiteOrZero (z));
     }
 } // namespace engine

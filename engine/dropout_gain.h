@@ -53,8 +53,33 @@ namespace engine
 
     inline Float4 DropoutGain::processPair (int first, Float4 x, float instability) noexcept
     {
-        const auto left = process (first, x.lane (0), instability);
-        const auto right = process (first + 1, x.lane (1), instability);
-        return Float4::of (left, right, 0.0f, 0.0f);
+        // Both channels must be prepared ones; otherwise each lane goes its own way.
+        if (first < 0 || (std::size_t) first + 2 > rng.size())
+        {
+            const auto left = process (first, x.lane (0), instability);
+            const auto right = process (first + 1, x.lane (1), instability);
+            return Float4::of (left, right, 0.0f, 0.0f);
+        }
+
+        const auto ch = (std::size_t) first;
+        const auto n = clamp01 (instability);
+        const auto amount = Float4::broadcast (n);
+        const auto one = Float4::broadcast (1.0f);
+
+        auto generators = Random4::loadTwo (rng.data() + ch);
+        const auto u = generators.unit16();
+        auto g = select (greaterThan (Float4::broadcast (n * n * n * 0.0006f), u),
+            Float4::broadcast (0.92f - 0.74f * n),
+            Float4::loadTwo (gain.data() + ch));
+        g = g + (one - g) * Float4::broadcast (0.0035f);
+        g.storeTwo (gain.data() + ch);
+
+        const auto r = generators.bipolar();
+        generators.storeTwo (rng.data() + ch);
+        const auto w = r * Float4::broadcast (0.0008f) * amount + Float4::loadTwo (wobble.data() + ch) * Float4::broadcast (0.9992f);
+        const auto limited = select (lessThan (w, Float4::broadcast (-1.0f)), Float4::broadcast (-1.0f), select (lessThan (w, one), w, one));
+        limited.storeTwo (wobble.data() + ch);
+
+        return keepTwo (finiteOrZero (x * g * (amount * limited * Float4::broadcast (0.12f) + one)));
     }
 } // namespace engine

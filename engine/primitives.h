@@ -120,15 +120,39 @@ namespace engine
         return std::cos (x);
     }
 
+    // From 2^23 on every float is whole, so roundHalfAway leaves it (and infinity and NaN) as it is.
+    constexpr float roundHalfAwayLimit = 8388608.0f;
+
     // std::round for floats (halves away from zero, -0 kept), without the library call.
     inline float roundHalfAway (float x) noexcept
     {
         const auto a = std::abs (x);
-        if (! (a < 8388608.0f)) // from 2^23 on every float is whole; infinity and NaN pass too
+        if (! (a < roundHalfAwayLimit))
             return x;
 
         const auto whole = (float) (std::int32_t) a;
         return std::copysign (a - whole >= 0.5f ? whole + 1.0f : whole, x);
+    }
+
+    // roundHalfAway of four values that all lie below roundHalfAwayLimit in magnitude (the caller
+    // checks; the integer conversion covers no more), lane by lane bit for bit.
+    BRIMVALE_ALWAYS_INLINE inline Float4 roundSmallHalfAway (Float4 x) noexcept
+    {
+        const auto a = abs (x);
+        const auto whole = toFloat (truncateToInt (a));
+        // Adding 0 leaves a whole number as it is, and needs no choice between two results.
+        const auto up = select (greaterOrEqual (a - whole, Float4::broadcast (0.5f)), Float4::broadcast (1.0f), Float4::broadcast (0.0f));
+        return copySign (whole + up, x);
+    }
+
+    // roundHalfAway lane by lane, bit for bit. Should any lane lie beyond the limit, every lane
+    // takes the one-value path.
+    BRIMVALE_ALWAYS_INLINE inline Float4 roundHalfAway (Float4 x) noexcept
+    {
+        if (allSet (lessThan (abs (x), Float4::broadcast (roundHalfAwayLimit))))
+            return roundSmallHalfAway (x);
+
+        return Float4::of (roundHalfAway (x.lane (0)), roundHalfAway (x.lane (1)), roundHalfAway (x.lane (2)), roundHalfAway (x.lane (3)));
     }
 
     inline float onePoleCoefficient (float cutoffHz, float sampleRate) noexcept

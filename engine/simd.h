@@ -70,6 +70,17 @@ namespace engine
 
         friend Float4 operator& (Float4 a, Float4 b) noexcept { return { _mm_and_ps (a.v, b.v) }; }
         friend Float4 abs (Float4 a) noexcept { return { _mm_andnot_ps (_mm_set1_ps (-0.0f), a.v) }; }
+
+        // The magnitude of the first with the sign of the second, lane by lane, as std::copysign.
+        friend Float4 copySign (Float4 magnitude, Float4 sign) noexcept
+        {
+            const auto signBit = _mm_set1_ps (-0.0f);
+            return { _mm_or_ps (_mm_andnot_ps (signBit, magnitude.v), _mm_and_ps (signBit, sign.v)) };
+        }
+
+        // Lanes 0 and 1 kept, lanes 2 and 3 set to 0: what a pair of channels hands on.
+        friend Float4 keepTwo (Float4 a) noexcept { return { _mm_castsi128_ps (_mm_move_epi64 (_mm_castps_si128 (a.v))) }; }
+
         friend bool allSet (Float4 mask) noexcept { return _mm_movemask_ps (mask.v) == 0xF; }
         friend bool anySet (Float4 mask) noexcept { return _mm_movemask_ps (mask.v) != 0; }
 
@@ -181,6 +192,12 @@ namespace engine
             return r;
         }
         friend Float4 abs (Float4 a) noexcept { return { { std::abs (a.v[0]), std::abs (a.v[1]), std::abs (a.v[2]), std::abs (a.v[3]) } }; }
+        friend Float4 copySign (Float4 magnitude, Float4 sign) noexcept
+        {
+            return map (magnitude, sign, [] (float x, float y)
+                { return std::copysign (x, y); });
+        }
+        friend Float4 keepTwo (Float4 a) noexcept { return { { a.v[0], a.v[1], 0.0f, 0.0f } }; }
         friend bool allSet (Float4 mask) noexcept { return isSet (mask.v[0]) && isSet (mask.v[1]) && isSet (mask.v[2]) && isSet (mask.v[3]); }
         friend bool anySet (Float4 mask) noexcept { return isSet (mask.v[0]) || isSet (mask.v[1]) || isSet (mask.v[2]) || isSet (mask.v[3]); }
 
@@ -188,7 +205,7 @@ namespace engine
 #endif
     };
 
-    // Four 32-bit integers, only for storing what truncateToInt gives.
+    // Four 32-bit integers, only for storing what truncateToInt gives or turning it back into floats.
     struct Int4
     {
 #if BRIMVALE_SSE2
@@ -352,7 +369,7 @@ namespace engine
 #endif
     }
 
-    // The four values as floats, as (float) i does for each.
+    // Each lane's integer as the nearest float, as (float) i does (exact up to 2^24).
     inline Float4 toFloat (Int4 x) noexcept
     {
 #if BRIMVALE_SSE2

@@ -1,6 +1,7 @@
 #include "engine/dropout_gain.h"
 
 #include "support/allocation_counter.h"
+#include "support/pair_signal.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include <vector>
 
 using engine::DropoutGain;
+using engine::Float4;
 
 namespace
 {
@@ -154,6 +156,48 @@ TEST (DropoutGainTest, NonFiniteSamplesAndForeignChannelsGiveSafeResults)
     }
 }
 
+TEST (DropoutGainTest, PairSideBySideMatchesEachChannelAloneBitForBit)
+{
+    // Instability held at the ends and in between, ramping, and out of range (clamped).
+    struct Case
+    {
+        float from, to;
+    };
+    const Case cases[] = { { 0.0f, 0.0f }, { 1.0f, 1.0f }, { 0.55f, 0.55f }, { 0.0f, 1.0f }, { 1.5f, -0.5f } };
+
+    // Long enough for dozens of dips at full instability.
+    constexpr int length = 60000;
+    for (const auto& c : cases)
+    {
+        // The pair sits at channels 1 and 2 so its state is not at the start of the arrays.
+        DropoutGain pair, alone;
+        pair.prepare (3);
+        alone.prepare (3);
+
+        for (int i = 0; i < length; ++i)
+        {
+            const auto instability = c.from + (c.to - c.from) * (float) i / (float) length;
+            const auto left = pairTestSample (i, 0), right = pairTestSample (i, 1);
+
+            // Whatever the unused lanes carry, they come back 0.
+            const auto out = pair.processPair (1, Float4::of (left, right, 0.7f, -infinity), instability);
+            const float expected[] = { alone.process (1, left, instability), alone.process (2, right, instability), 0.0f, 0.0f };
+            for (int k = 0; k < 4; ++k)
+                ASSERT_TRUE (sameBits (out.lane (k), expected[k])) << "lane " << k << " sample " << i << " instability " << instability;
+        }
+
+        // A pair reaching past the prepared channels runs each lane as process does.
+        for (const auto first : { 2, -1 })
+            for (int i = 0; i < 50; ++i)
+            {
+                const auto x = pairTestSample (i, 2);
+                const auto out = pair.processPair (first, Float4::broadcast (x), c.to);
+                ASSERT_TRUE (sameBits (out.lane (0), alone.process (first, x, c.to))) << first;
+                ASSERT_TRUE (sameBits (out.lane (1), alone.process (first + 1, x, c.to))) << first;
+            }
+    }
+}
+
 TEST (DropoutGainTest, ProcessDoesNotAllocate)
 {
     DropoutGain g;
@@ -164,6 +208,9 @@ TEST (DropoutGainTest, ProcessDoesNotAllocate)
     for (int i = 0; i < 4096; ++i)
         for (int ch = -1; ch < 3; ++ch)
             sum += g.process (ch, 0.5f, 1.0f);
+    for (int i = 0; i < 4096; ++i)
+        for (const auto first : { -1, 0, 1 })
+            sum += g.processPair (first, Float4::broadcast (0.5f), 1.0f).lane (0);
     EXPECT_EQ (counter.getCount(), 0u);
     EXPECT_TRUE (std::isfinite (sum));
 }

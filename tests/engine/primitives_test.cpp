@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 using namespace engine;
 
@@ -254,6 +255,30 @@ TEST (PrimitivesTest, RoundHalfAwayMatchesTheLibraryBitForBit)
 
     for (float x = -70000.0f; x < 70000.0f; x += 0.123f)
         ASSERT_TRUE (sameBits (roundHalfAway (x), std::round (x))) << x;
+
+    // Four lanes give, lane for lane, the one-value results: ties, signed zeros, the edge of the
+    // integer range and beyond it, and values that do not fit an int at all. Groups of values
+    // below the limit run the lane kernel too.
+    std::vector<float> values (std::begin (cases), std::end (cases));
+    values.insert (values.end(), { std::numeric_limits<float>::quiet_NaN(), -4.0e9f, 2.5e9f });
+    std::vector<float> small { -8388607.5f, 8388607.0f, std::nextafter (roundHalfAwayLimit, 0.0f), -0.0f, 0.0f, 1.0e-40f, -1.0e-40f, 0.49999997f, -0.49999997f, 0.5f, -2.5f, 3.5f };
+    for (float x = -20.0f; x < 20.0f; x += 0.0625f) // every quarter and half, both signs
+        small.push_back (x);
+    values.insert (values.end(), small.begin(), small.end());
+
+    const auto checkLanes = [&] (const std::vector<float>& v, auto&& round)
+    {
+        for (std::size_t i = 0; i + 4 <= v.size(); i += 4)
+        {
+            const auto four = round (Float4::load (v.data() + i));
+            for (int k = 0; k < 4; ++k)
+                EXPECT_TRUE (sameBits (four.lane (k), roundHalfAway (v[i + (std::size_t) k]))) << v[i + (std::size_t) k];
+        }
+    };
+    checkLanes (values, [] (Float4 x)
+        { return roundHalfAway (x); });
+    checkLanes (small, [] (Float4 x)
+        { return roundSmallHalfAway (x); });
 }
 
 // The pair paths of the blocks rely on these lane versions giving, lane by lane, the very bits of
