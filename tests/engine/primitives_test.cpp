@@ -183,3 +183,65 @@ TEST (PrimitivesTest, RoundHalfAwayMatchesTheLibraryBitForBit)
     for (float x = -70000.0f; x < 70000.0f; x += 0.123f)
         ASSERT_TRUE (sameBits (roundHalfAway (x), std::round (x))) << x;
 }
+
+// The pair paths of the blocks rely on these lane versions giving, lane by lane, the very bits of
+// the one-value functions.
+TEST (PrimitivesTest, LaneVersionsMatchTheOneValueFunctionsBitForBit)
+{
+    const auto sameBits = [] (float a, float b)
+    { return std::memcmp (&a, &b, sizeof (float)) == 0 || (std::isnan (a) && std::isnan (b)); };
+    constexpr auto inf = std::numeric_limits<float>::infinity();
+    constexpr auto nan = std::numeric_limits<float>::quiet_NaN();
+
+    std::vector<float> values { 0.0f, -0.0f, 0.4999999f, 0.5f, -0.5f, 3.0f, -9.0f, 1.0e30f, inf, -inf, nan, std::numeric_limits<float>::denorm_min(), std::numeric_limits<float>::max() };
+    std::uint32_t seed = 12345u;
+    for (int i = 0; i < 4000; ++i)
+        values.push_back (randomBipolar (seed) * (i < 2000 ? 0.5f : 4.0f));
+
+    for (std::size_t i = 0; i + 4 <= values.size(); ++i)
+    {
+        const auto x = Float4::load (values.data() + i);
+        const auto tanhLanes = fastTanh (x);
+        const auto finiteLanes = finiteOrZero (x);
+        for (int k = 0; k < 4; ++k)
+        {
+            const auto v = values[i + (std::size_t) k];
+            ASSERT_TRUE (sameBits (tanhLanes.lane (k), fastTanh (v))) << v;
+            ASSERT_TRUE (sameBits (finiteLanes.lane (k), finiteOrZero (v))) << v;
+        }
+    }
+
+    // A pair loads into the first two lanes and stores back only those.
+    float pair[4] = { 1.5f, -2.5f, 7.0f, 8.0f };
+    const auto loaded = Float4::loadTwo (pair);
+    EXPECT_EQ (loaded.lane (0), 1.5f);
+    EXPECT_EQ (loaded.lane (1), -2.5f);
+    EXPECT_EQ (loaded.lane (2), 0.0f);
+    (loaded * Float4::broadcast (2.0f)).storeTwo (pair);
+    EXPECT_EQ (pair[0], 3.0f);
+    EXPECT_EQ (pair[1], -5.0f);
+    EXPECT_EQ (pair[2], 7.0f);
+    EXPECT_EQ (pair[3], 8.0f);
+}
+
+TEST (PrimitivesTest, GeneratorLanesDrawWhatEachGeneratorDrawsAlone)
+{
+    std::uint32_t states[2] = { 0xFFFFFFFFu, seedFor (1, seeds::scatterMul, seeds::scatterAdd) };
+    auto lanes = Random4::loadTwo (states);
+    auto left = states[0];
+    auto right = states[1];
+    for (int i = 0; i < 1000; ++i)
+    {
+        const auto bipolar = lanes.bipolar();
+        ASSERT_EQ (bipolar.lane (0), randomBipolar (left));
+        ASSERT_EQ (bipolar.lane (1), randomBipolar (right));
+        const auto unit = lanes.unit16();
+        ASSERT_EQ (unit.lane (0), randomUnit16 (left));
+        ASSERT_EQ (unit.lane (1), randomUnit16 (right));
+    }
+    std::uint32_t stored[3] = { 0u, 0u, 99u };
+    lanes.storeTwo (stored);
+    EXPECT_EQ (stored[0], left);
+    EXPECT_EQ (stored[1], right);
+    EXPECT_EQ (stored[2], 99u);
+}
