@@ -12,11 +12,19 @@ namespace engine
     {
         void prepare (double newSampleRate, int numChannels);
         void setGainDb (float dB) noexcept;
+        // Pairs of channels run side by side in the lanes of one register; a last odd channel
+        // runs alone.
         void process (juce::AudioBuffer<float>& buffer) noexcept;
+
+        // Every channel alone, one at a time: lane for lane what process gives, only slower.
+        void processChannelsAlone (juce::AudioBuffer<float>& buffer) noexcept;
 
         double sampleRate = 44100.0;
         juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> gain { 1.0f };
         std::vector<float> lastIn;
         std::vector<float> dc;
+
+    private:
+        void run (juce::AudioBuffer<float>& buffer, bool inPairs) noexcept;
     };
 } // namespace engine

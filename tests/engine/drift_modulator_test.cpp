@@ -257,20 +257,19 @@ TEST (DriftModulatorTest, PairsSideBySideMatchEveryChannelAloneBitForBit)
         for (auto* drift : { &pairs, &alone })
             drift->prepare (c.rate, c.channels);
 
-        // Blocks of uneven sizes, and targets that move halfway through, so ramps run.
-        for (int start = 0, block = 0; start < input.getNumSamples(); ++block)
+        // Targets that move halfway through, so ramps run.
+        const auto run = [&c] (DriftModulator& drift, juce::AudioBuffer<float>& buffer, bool inPairs)
         {
-            const auto length = std::min (37 + 150 * (block % 3), input.getNumSamples() - start);
-            const auto moved = start > 2500 ? 0.5f : 1.0f;
-            for (auto* drift : { &pairs, &alone })
-                drift->setTargets (c.wow * moved, c.flutter, c.drift * moved);
-
-            juce::AudioBuffer<float> pairsBlock (pairsOut.getArrayOfWritePointers(), c.channels, start, length);
-            juce::AudioBuffer<float> aloneBlock (aloneOut.getArrayOfWritePointers(), c.channels, start, length);
-            pairs.process (pairsBlock);
-            alone.processChannelsAlone (aloneBlock);
-            start += length;
-        }
+            const auto step = [&] (juce::AudioBuffer<float>& block, int start)
+            {
+                const auto moved = start > 2500 ? 0.5f : 1.0f;
+                drift.setTargets (c.wow * moved, c.flutter, c.drift * moved);
+                inPairs ? drift.process (block) : drift.processChannelsAlone (block);
+            };
+            inUnevenBlocks (buffer, step);
+        };
+        run (pairs, pairsOut, true);
+        run (alone, aloneOut, false);
 
         EXPECT_TRUE (sameSamples (pairsOut, aloneOut)) << c.rate << " Hz, " << c.channels << " channels";
         EXPECT_EQ (pairs.rng, alone.rng);

@@ -2,6 +2,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -23,8 +24,7 @@ inline juce::AudioBuffer<float> variedSignal (int channels, int samples, bool wi
 
     if (withBadSamples)
     {
-        const float bad[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
-            -std::numeric_limits<float>::infinity(), 1.0e30f, -3.0e38f };
+        const float bad[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(), 1.0e30f, -3.0e38f };
         for (int ch = 0; ch < channels; ++ch)
             for (int k = 0; k < 5; ++k)
             {
@@ -33,4 +33,17 @@ inline juce::AudioBuffer<float> variedSignal (int channels, int samples, bool wi
             }
     }
     return buffer;
+}
+
+// Hands the buffer to process (block, start) in blocks of uneven sizes, as hosts may send them.
+template <typename Process>
+void inUnevenBlocks (juce::AudioBuffer<float>& buffer, Process&& process)
+{
+    for (int start = 0, block = 0; start < buffer.getNumSamples(); ++block)
+    {
+        const auto length = std::min (37 + 150 * (block % 3), buffer.getNumSamples() - start);
+        juce::AudioBuffer<float> piece (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, length);
+        process (piece, start);
+        start += length;
+    }
 }
