@@ -75,7 +75,7 @@ namespace engine
         run (buffer, true);
     }
 
-    void DriftModulator::processChannelsAlone (juce::AudioBuffer<float>& buffer) noexcept
+    void DriftModulator::processWithoutLanes (juce::AudioBuffer<float>& buffer) noexcept
     {
         run (buffer, false);
     }

@@ -18,8 +18,9 @@ namespace engine
         // runs alone.
         void process (juce::AudioBuffer<float>& buffer) noexcept;
 
-        // Every channel alone, one at a time: lane for lane what process gives, only slower.
-        void processChannelsAlone (juce::AudioBuffer<float>& buffer) noexcept;
+        // Every channel and sample on its own, without lanes: bit for bit what process gives, only
+        // slower.
+        void processWithoutLanes (juce::AudioBuffer<float>& buffer) noexcept;
 
         double sampleRate = 44100.0;
         int bufferLength = 0;

@@ -41,7 +41,7 @@ namespace engine
         run (buffer, true);
     }
 
-    void InputStage::processChannelsAlone (juce::AudioBuffer<float>& buffer) noexcept
+    void InputStage::processWithoutLanes (juce::AudioBuffer<float>& buffer) noexcept
     {
         run (buffer, false);
     }

@@ -237,7 +237,7 @@ TEST (DriftModulatorTest, ProcessDoesNotAllocate)
     EXPECT_EQ (counter.getCount(), 0u);
 }
 
-TEST (DriftModulatorTest, PairsSideBySideMatchEveryChannelAloneBitForBit)
+TEST (DriftModulatorTest, LanesMatchThePlainPathBitForBit)
 {
     struct Case
     {
@@ -264,7 +264,7 @@ TEST (DriftModulatorTest, PairsSideBySideMatchEveryChannelAloneBitForBit)
             {
                 const auto moved = start > 2500 ? 0.5f : 1.0f;
                 drift.setTargets (c.wow * moved, c.flutter, c.drift * moved);
-                inPairs ? drift.process (block) : drift.processChannelsAlone (block);
+                inPairs ? drift.process (block) : drift.processWithoutLanes (block);
             };
             inUnevenBlocks (buffer, step);
         };

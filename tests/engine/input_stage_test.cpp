@@ -226,7 +226,7 @@ TEST (InputStageTest, ProcessDoesNotAllocate)
     EXPECT_EQ (counter.getCount(), 0u);
 }
 
-TEST (InputStageTest, PairsSideBySideMatchEveryChannelAloneBitForBit)
+TEST (InputStageTest, LanesMatchThePlainPathBitForBit)
 {
     struct Case
     {
@@ -249,7 +249,7 @@ TEST (InputStageTest, PairsSideBySideMatchEveryChannelAloneBitForBit)
             const auto step = [&] (juce::AudioBuffer<float>& block, int start)
             {
                 stage.setGainDb (start > 2500 ? c.toDb : c.fromDb);
-                inPairs ? stage.process (block) : stage.processChannelsAlone (block);
+                inPairs ? stage.process (block) : stage.processWithoutLanes (block);
             };
             inUnevenBlocks (buffer, step);
         };
