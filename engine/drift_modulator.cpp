@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace engine
 {
@@ -58,15 +59,18 @@ namespace engine
         drift.setTargetValue (clamp01 (newDrift));
     }
 
-    // The smoothed settings of a stretch of samples: every channel of a sample sees the same ones,
-    // so they are stepped once and read by each channel (or pair) in turn.
+    // The smoothed settings of a stretch of samples, and what the modulation makes of them: every
+    // channel of a sample sees the same ones, so they are stepped and worked out once and read by
+    // each channel (or pair) in turn.
     struct DriftModulator::Settings
     {
         static constexpr int maxSamples = 64;
 
         int numSamples = 0;
-        float wow[maxSamples];
-        float flutter[maxSamples];
+        float wowStep[maxSamples]; // phase increment of the wow
+        float wowDepth[maxSamples];
+        float flutterRate[maxSamples]; // Hz, before the per-channel offset
+        float flutterDepth[maxSamples];
         float drift[maxSamples];
     };
 
@@ -86,15 +90,37 @@ namespace engine
         const auto numSamples = buffer.getNumSamples();
         auto* const* data = buffer.getArrayOfWritePointers();
 
+        const auto sr = (float) sampleRate;
         Settings settings;
+
+        // At rest the targets hold still, and so does all that follows from them.
+        auto lastWow = std::numeric_limits<float>::quiet_NaN();
+        auto lastFlutter = lastWow, lastDrift = lastWow;
+        float wowStep = 0.0f, wowDepth = 0.0f, flutterRate = 0.0f, flutterDepth = 0.0f;
+
         for (int start = 0; start < numSamples; start += Settings::maxSamples)
         {
             settings.numSamples = std::min (Settings::maxSamples, numSamples - start);
             for (int i = 0; i < settings.numSamples; ++i)
             {
-                settings.wow[i] = wow.getNextValue();
-                settings.flutter[i] = flutter.getNextValue();
-                settings.drift[i] = drift.getNextValue();
+                const auto w = wow.getNextValue();
+                const auto f = flutter.getNextValue();
+                const auto d = drift.getNextValue();
+                if (! (w == lastWow && f == lastFlutter && d == lastDrift))
+                {
+                    wowStep = (0.65f * w + 0.05f) * twoPi / sr;
+                    wowDepth = 3.2f * w + 0.25f + 0.85f * d;
+                    flutterRate = 6.0f * f + 3.0f;
+                    flutterDepth = 0.45f * f;
+                    lastWow = w;
+                    lastFlutter = f;
+                    lastDrift = d;
+                }
+                settings.wowStep[i] = wowStep;
+                settings.wowDepth[i] = wowDepth;
+                settings.flutterRate[i] = flutterRate;
+                settings.flutterDepth[i] = flutterDepth;
+                settings.drift[i] = d;
             }
 
             int ch = 0;
@@ -121,8 +147,6 @@ namespace engine
 
         for (int i = 0; i < settings.numSamples; ++i)
         {
-            const auto w = settings.wow[i];
-            const auto f = settings.flutter[i];
             const auto d = settings.drift[i];
 
             line[pos] = finiteOrZero (samples[i]);
@@ -131,17 +155,17 @@ namespace engine
             wander = walkLeak * wander + walkStep * r;
             wander = wander < -1.0f ? -1.0f : (wander < 1.0f ? wander : 1.0f);
 
-            wowAt = wowAt + (0.65f * w + 0.05f) * twoPi / sr;
+            wowAt = wowAt + settings.wowStep[i];
             if (wowAt > twoPi)
                 wowAt -= twoPi;
 
-            flutterAt = flutterAt + (6.0f * f + 3.0f + 0.37f * (float) ch) * twoPi / sr;
+            flutterAt = flutterAt + (settings.flutterRate[i] + 0.37f * (float) ch) * twoPi / sr;
             if (flutterAt > twoPi)
                 flutterAt -= twoPi;
 
             const auto sines = fastSin (Float4::of (wowAt + off, 0.5f * off + flutterAt, 0.0f, 0.0f));
-            const auto delayMs = sines.lane (0) * (3.2f * w + 0.25f + 0.85f * d) + baseDelayMs
-                + sines.lane (1) * (0.45f * f) + d * wander * 2.5f;
+            const auto delayMs = sines.lane (0) * settings.wowDepth[i] + baseDelayMs
+                + sines.lane (1) * settings.flutterDepth[i] + d * wander * 2.5f;
 
             auto delaySamples = sr * delayMs * 0.001f;
             delaySamples = delaySamples < 1.0f ? 1.0f : (delaySamples < maxDelaySamples ? delaySamples : maxDelaySamples);
@@ -216,11 +240,11 @@ namespace engine
         const auto wowOff = Float4::of (firstOff, channelPhaseOffset, 0.0f, 0.0f);
         const auto flutterOff = Float4::of (0.5f * firstOff, 0.5f * channelPhaseOffset, 0.0f, 0.0f);
         const auto channelStep = Float4::of (0.37f * (float) first, 0.37f * (float) (first + 1), 0.0f, 0.0f);
+        auto flutterRate = std::numeric_limits<float>::quiet_NaN();
+        auto flutterStep = splat (0.0f);
 
         for (int i = 0; i < settings.numSamples; ++i)
         {
-            const auto w = settings.wow[i];
-            const auto f = settings.flutter[i];
             const auto d = settings.drift[i];
 
             firstLine[firstPos] = finiteOrZero (firstSamples[i]);
@@ -230,10 +254,15 @@ namespace engine
             wander = splat (walkLeak) * wander + splat (walkStep) * r;
             wander = select (lessThan (wander, splat (-1.0f)), splat (-1.0f), select (lessThan (wander, one), wander, one));
 
-            wowAt = wowAt + splat ((0.65f * w + 0.05f) * twoPi / sr);
+            wowAt = wowAt + splat (settings.wowStep[i]);
             wowAt = select (greaterThan (wowAt, splat (twoPi)), wowAt - splat (twoPi), wowAt);
 
-            flutterAt = flutterAt + (splat (6.0f * f + 3.0f) + channelStep) * splat (twoPi) / splat (sr);
+            if (! (settings.flutterRate[i] == flutterRate))
+            {
+                flutterRate = settings.flutterRate[i];
+                flutterStep = (splat (flutterRate) + channelStep) * splat (twoPi) / splat (sr);
+            }
+            flutterAt = flutterAt + flutterStep;
             flutterAt = select (greaterThan (flutterAt, splat (twoPi)), flutterAt - splat (twoPi), flutterAt);
 
             // Wow and flutter of both channels fill the four lanes of one sine.
@@ -244,8 +273,8 @@ namespace engine
                 ? sineKernel (args)
                 : sinesOneChannelAtATime (wowArg, flutterArg);
 
-            const auto delayMs = evenLanes (sines) * splat (3.2f * w + 0.25f + 0.85f * d) + splat (baseDelayMs)
-                + oddLanes (sines) * splat (0.45f * f) + splat (d) * wander * splat (2.5f);
+            const auto delayMs = evenLanes (sines) * splat (settings.wowDepth[i]) + splat (baseDelayMs)
+                + oddLanes (sines) * splat (settings.flutterDepth[i]) + splat (d) * wander * splat (2.5f);
 
             auto delaySamples = splat (sr) * delayMs * splat (0.001f);
             delaySamples = select (lessThan (delaySamples, one), one, select (lessThan (delaySamples, maxDelaySamples), delaySamples, maxDelaySamples));
