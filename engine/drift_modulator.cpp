@@ -243,16 +243,20 @@ namespace engine
         auto flutterRate = std::numeric_limits<float>::quiet_NaN();
         auto flutterStep = splat (0.0f);
 
-        for (int i = 0; i < settings.numSamples; ++i)
+        // Three passes over the stretch: the short recurrences first, then the sines and delays,
+        // which depend on nothing from the sample before, then the lines. Split this way, the
+        // processor overlaps the long sums of many samples instead of waiting on each in turn.
+        alignas (16) float sineArgs[Settings::maxSamples * 4];
+        alignas (16) float wanders[Settings::maxSamples * 4];
+        alignas (16) float delays[Settings::maxSamples * 4];
+        const auto n = settings.numSamples;
+
+        for (int i = 0; i < n; ++i)
         {
-            const auto d = settings.drift[i];
-
-            firstLine[firstPos] = finiteOrZero (firstSamples[i]);
-            secondLine[secondPos] = finiteOrZero (secondSamples[i]);
-
             const auto r = state.bipolar();
             wander = splat (walkLeak) * wander + splat (walkStep) * r;
             wander = select (lessThan (wander, splat (-1.0f)), splat (-1.0f), select (lessThan (wander, one), wander, one));
+            wander.store (wanders + 4 * i);
 
             wowAt = wowAt + splat (settings.wowStep[i]);
             wowAt = select (greaterThan (wowAt, splat (twoPi)), wowAt - splat (twoPi), wowAt);
@@ -266,21 +270,31 @@ namespace engine
             flutterAt = select (greaterThan (flutterAt, splat (twoPi)), flutterAt - splat (twoPi), flutterAt);
 
             // Wow and flutter of both channels fill the four lanes of one sine.
-            const auto wowArg = wowAt + wowOff;
-            const auto flutterArg = flutterOff + flutterAt;
-            const auto args = interleaveLow (wowArg, flutterArg);
+            interleaveLow (wowAt + wowOff, flutterOff + flutterAt).store (sineArgs + 4 * i);
+        }
+
+        for (int i = 0; i < n; ++i)
+        {
+            const auto args = Float4::load (sineArgs + 4 * i);
             const auto sines = allSet (lessThan (abs (args), splat (fastSinLimit)))
                 ? sineKernel (args)
-                : sinesOneChannelAtATime (wowArg, flutterArg);
+                : sinesOneChannelAtATime (evenLanes (args), oddLanes (args));
 
             const auto delayMs = evenLanes (sines) * splat (settings.wowDepth[i]) + splat (baseDelayMs)
-                + oddLanes (sines) * splat (settings.flutterDepth[i]) + splat (d) * wander * splat (2.5f);
+                + oddLanes (sines) * splat (settings.flutterDepth[i]) + splat (settings.drift[i]) * Float4::load (wanders + 4 * i) * splat (2.5f);
 
             auto delaySamples = splat (sr) * delayMs * splat (0.001f);
             delaySamples = select (lessThan (delaySamples, one), one, select (lessThan (delaySamples, maxDelaySamples), delaySamples, maxDelaySamples));
+            delaySamples.store (delays + 4 * i);
+        }
+
+        for (int i = 0; i < n; ++i)
+        {
+            firstLine[firstPos] = finiteOrZero (firstSamples[i]);
+            secondLine[secondPos] = finiteOrZero (secondSamples[i]);
 
             const auto positions = Float4::of ((float) firstPos, (float) secondPos, 0.0f, 0.0f);
-            const auto out = finiteOrZero (readLinearTwo (firstLine, secondLine, bufferLength, positions - delaySamples));
+            const auto out = finiteOrZero (readLinearTwo (firstLine, secondLine, bufferLength, positions - Float4::load (delays + 4 * i)));
 
             alignas (16) float lanes[4];
             out.store (lanes);
