@@ -3,6 +3,7 @@
 #include "engine/sample_rate.h"
 #include "engine/primitives.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace engine
@@ -40,6 +41,16 @@ namespace engine
 
     void BiasSaturator::process (juce::AudioBuffer<float>& buffer) noexcept
     {
+        run (buffer, true);
+    }
+
+    void BiasSaturator::processWithoutLanes (juce::AudioBuffer<float>& buffer) noexcept
+    {
+        run (buffer, false);
+    }
+
+    void BiasSaturator::run (juce::AudioBuffer<float>& buffer, bool inLanes) noexcept
+    {
         const auto channels = buffer.getNumChannels();
         const auto numSamples = buffer.getNumSamples();
         auto* const* data = buffer.getArrayOfWritePointers();
@@ -48,20 +59,43 @@ namespace engine
         // once rather than at every sample.
         LastResultCache curveOf, offsetOf;
 
-        for (int i = 0; i < numSamples; ++i)
+        // Every channel of a sample sees the same curve: it is stepped once for a stretch of
+        // samples, then each channel runs through the stretch. The curve has no memory, so four
+        // samples go at once.
+        constexpr int stretch = 64;
+        alignas (16) float drives[stretch], biases[stretch], offsets[stretch], norms[stretch];
+
+        for (int start = 0; start < numSamples; start += stretch)
         {
-            const auto dr = drive.getNextValue();
-            const auto bi = bias.getNextValue();
-            const auto curve = curveOf.get (bi + dr, [] (float x)
-                { return fastTanh (x); });
-            const auto norm = curve > normFloor ? curve : normFloor;
-            const auto offset = offsetOf.get (bi, [] (float x)
-                { return fastTanh (x); });
+            const auto n = std::min (stretch, numSamples - start);
+            for (int i = 0; i < n; ++i)
+            {
+                const auto dr = drive.getNextValue();
+                const auto bi = bias.getNextValue();
+                const auto curve = curveOf.get (bi + dr, [] (float x)
+                    { return fastTanh (x); });
+                drives[i] = dr;
+                biases[i] = bi;
+                norms[i] = curve > normFloor ? curve : normFloor;
+                offsets[i] = offsetOf.get (bi, [] (float x)
+                    { return fastTanh (x); });
+            }
 
             for (int ch = 0; ch < channels; ++ch)
             {
-                const auto y = (fastTanh (finiteOrZero (data[ch][i]) * dr + bi) - offset) / norm;
-                data[ch][i] = finiteOrZero (y);
+                auto* const samples = data[ch] + start;
+                int i = 0;
+                if (inLanes)
+                    for (; i + 4 <= n; i += 4)
+                    {
+                        const auto curved = fastTanhByLane (finiteOrZero (Float4::load (samples + i)) * Float4::load (drives + i) + Float4::load (biases + i));
+                        finiteOrZero ((curved - Float4::load (offsets + i)) / Float4::load (norms + i)).store (samples + i);
+                    }
+                for (; i < n; ++i)
+                {
+                    const auto y = (fastTanh (finiteOrZero (samples[i]) * drives[i] + biases[i]) - offsets[i]) / norms[i];
+                    samples[i] = finiteOrZero (y);
+                }
             }
         }
     }

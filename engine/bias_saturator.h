@@ -10,9 +10,17 @@ namespace engine
     {
         void prepare (double sampleRate);
         void setTargets (float quarrow, float weight, int oversample) noexcept;
+        // Four samples of a channel at a time in the lanes of one register.
         void process (juce::AudioBuffer<float>& buffer) noexcept;
+
+        // Every channel and sample on its own, without lanes: bit for bit what process gives, only
+        // slower.
+        void processWithoutLanes (juce::AudioBuffer<float>& buffer) noexcept;
 
         juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> drive { 1.08f };
         juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> bias { 0.0f };
+
+    private:
+        void run (juce::AudioBuffer<float>& buffer, bool inLanes) noexcept;
     };
 } // namespace engine

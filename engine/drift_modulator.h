@@ -14,7 +14,13 @@ namespace engine
     {
         void prepare (double newSampleRate, int numChannels);
         void setTargets (float newWow, float newFlutter, float newDrift) noexcept;
+        // Pairs of channels run side by side in the lanes of one register; a last odd channel
+        // runs alone.
         void process (juce::AudioBuffer<float>& buffer) noexcept;
+
+        // Every channel and sample on its own, without lanes: bit for bit what process gives, only
+        // slower.
+        void processWithoutLanes (juce::AudioBuffer<float>& buffer) noexcept;
 
         double sampleRate = 44100.0;
         int bufferLength = 0;
@@ -27,5 +33,12 @@ namespace engine
         juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> wow;
         juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> flutter;
         juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> drift;
+
+    private:
+        struct Settings;
+
+        void run (juce::AudioBuffer<float>& buffer, bool inPairs) noexcept;
+        void runChannel (int ch, float* samples, const Settings& settings) noexcept;
+        void runPair (int first, float* firstSamples, float* secondSamples, const Settings& settings) noexcept;
     };
 } // namespace engine

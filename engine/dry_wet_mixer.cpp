@@ -3,6 +3,7 @@
 #include "engine/primitives.h"
 #include "engine/ramp_steps.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -40,6 +41,21 @@ namespace engine
         const juce::AudioBuffer<float>& wet,
         juce::AudioBuffer<float>& out) noexcept
     {
+        run (dry, wet, out, true);
+    }
+
+    void DryWetMixer::processWithoutLanes (const juce::AudioBuffer<float>& dry,
+        const juce::AudioBuffer<float>& wet,
+        juce::AudioBuffer<float>& out) noexcept
+    {
+        run (dry, wet, out, false);
+    }
+
+    void DryWetMixer::run (const juce::AudioBuffer<float>& dry,
+        const juce::AudioBuffer<float>& wet,
+        juce::AudioBuffer<float>& out,
+        bool inLanes) noexcept
+    {
         const auto numChannels = out.getNumChannels();
         const auto numSamples = out.getNumSamples();
         const auto dryChannels = dry.getNumChannels(), drySamples = dry.getNumSamples();
@@ -53,23 +69,53 @@ namespace engine
         auto dryWeight = 0.0f;
         auto lift = 0.0f;
 
-        for (int i = 0; i < numSamples; ++i)
+        // Every channel of a sample sees the same weights and gain: they are stepped once for a
+        // stretch of samples, then each channel runs through the stretch.
+        constexpr int stretch = 64;
+        alignas (16) float dryWeights[stretch], lifts[stretch], gains[stretch];
+
+        for (int start = 0; start < numSamples; start += stretch)
         {
-            const auto m = mix.getNextValue();
-            if (! (m == lastMix))
+            const auto n = std::min (stretch, numSamples - start);
+            for (int i = 0; i < n; ++i)
             {
-                const auto angle = m * halfPi;
-                dryWeight = fastCos (angle);
-                lift = (0.34f * m + 1.08f) * fastSin (angle);
-                lastMix = m;
+                const auto m = mix.getNextValue();
+                if (! (m == lastMix))
+                {
+                    const auto angle = m * halfPi;
+                    dryWeight = fastCos (angle);
+                    lift = (0.34f * m + 1.08f) * fastSin (angle);
+                    lastMix = m;
+                }
+                dryWeights[i] = dryWeight;
+                lifts[i] = lift;
+                gains[i] = outputGain.getNextValue();
             }
-            const auto g = outputGain.getNextValue();
 
             for (int ch = 0; ch < numChannels; ++ch)
             {
-                const auto d = (ch < dryChannels && i < drySamples) ? dryData[ch][i] : 0.0f;
-                const auto w = (ch < wetChannels && i < wetSamples) ? wetData[ch][i] : 0.0f;
-                outData[ch][i] = finiteOrZero ((w * lift + d * dryWeight) * g);
+                auto* const o = outData[ch] + start;
+
+                // Lanes only where both buffers have the channel and the samples.
+                const auto both = ch < dryChannels && ch < wetChannels ? std::min (drySamples, wetSamples) - start : 0;
+                int i = 0;
+                if (inLanes && both >= 4)
+                {
+                    const auto* const d = dryData[ch] + start;
+                    const auto* const w = wetData[ch] + start;
+                    for (; i + 4 <= n && i + 4 <= both; i += 4)
+                    {
+                        const auto mixed = Float4::load (w + i) * Float4::load (lifts + i) + Float4::load (d + i) * Float4::load (dryWeights + i);
+                        finiteOrZero (mixed * Float4::load (gains + i)).store (o + i);
+                    }
+                }
+                for (; i < n; ++i)
+                {
+                    const auto at = start + i;
+                    const auto d = (ch < dryChannels && at < drySamples) ? dryData[ch][at] : 0.0f;
+                    const auto w = (ch < wetChannels && at < wetSamples) ? wetData[ch][at] : 0.0f;
+                    o[i] = finiteOrZero ((w * lifts[i] + d * dryWeights[i]) * gains[i]);
+                }
             }
         }
     }

@@ -16,8 +16,15 @@ namespace engine
         void setTargets (float mixPercent, float outputGainDb) noexcept;
 
         // Writes every channel of out for its whole length. A channel or sample that the dry or wet
-        // buffer lacks counts as silence. out may be the same buffer as dry or wet.
+        // buffer lacks counts as silence. out may be the same buffer as dry or wet. Four samples of
+        // a channel go at a time in the lanes of one register.
         void process (const juce::AudioBuffer<float>& dry,
+            const juce::AudioBuffer<float>& wet,
+            juce::AudioBuffer<float>& out) noexcept;
+
+        // The same without lanes, every channel and sample on its own: bit for bit what process
+        // gives, only slower.
+        void processWithoutLanes (const juce::AudioBuffer<float>& dry,
             const juce::AudioBuffer<float>& wet,
             juce::AudioBuffer<float>& out) noexcept;
 
@@ -27,6 +34,11 @@ namespace engine
         static constexpr double rampSeconds = 0.02;
 
         static juce::SmoothedValue<float> makeSmoother (float start);
+
+        void run (const juce::AudioBuffer<float>& dry,
+            const juce::AudioBuffer<float>& wet,
+            juce::AudioBuffer<float>& out,
+            bool inLanes) noexcept;
 
         juce::SmoothedValue<float> mix = makeSmoother (startMix);
         juce::SmoothedValue<float> outputGain = makeSmoother (startGain);

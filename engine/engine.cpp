@@ -234,11 +234,24 @@ namespace engine
             memoryDelay.advance();
         }
 
+        // These stages keep no state from one sample to the next, so they run along time, four
+        // samples of a channel in the lanes of one register.
+        const auto splat = [] (float value)
+        { return Float4::broadcast (value); };
+
         if (chainChannels >= 2)
         {
             auto* left = wetBuffer.getWritePointer (0);
             auto* right = wetBuffer.getWritePointer (1);
-            for (int i = 0; i < n; ++i)
+            int i = 0;
+            for (; i + 4 <= n; i += 4)
+            {
+                const auto l = Float4::load (left + i);
+                const auto r = Float4::load (right + i);
+                finiteOrZero (splat (0.88f) * l + splat (0.12f) * r).store (left + i);
+                finiteOrZero (splat (0.12f) * l + splat (0.88f) * r).store (right + i);
+            }
+            for (; i < n; ++i)
             {
                 const auto l = left[i];
                 const auto r = right[i];
@@ -250,14 +263,28 @@ namespace engine
         dryWetMixer.process (dryBuffer, wetBuffer, buffer);
         softClipper.process (buffer);
 
+        // The bypass fade steps once a sample for every channel: a stretch of its values at a time.
+        constexpr int stretch = 64;
+        alignas (16) float fades[stretch];
         const auto fadeChannels = juce::jmin (chainChannels, bufferChannels);
-        for (int i = 0; i < n; ++i)
+        for (int start = 0; start < n; start += stretch)
         {
-            const auto t = smootherBank.active.getNextValue();
+            const auto length = juce::jmin (stretch, n - start);
+            for (int i = 0; i < length; ++i)
+                fades[i] = smootherBank.active.getNextValue();
+
             for (int ch = 0; ch < fadeChannels; ++ch)
             {
-                auto* out = buffer.getWritePointer (ch);
-                out[i] = finiteOrZero ((1.0f - t) * dryBuffer.getSample (ch, i) + t * out[i]);
+                auto* out = buffer.getWritePointer (ch) + start;
+                const auto* dry = dryBuffer.getReadPointer (ch) + start;
+                int i = 0;
+                for (; i + 4 <= length; i += 4)
+                {
+                    const auto t = Float4::load (fades + i);
+                    finiteOrZero ((splat (1.0f) - t) * Float4::load (dry + i) + t * Float4::load (out + i)).store (out + i);
+                }
+                for (; i < length; ++i)
+                    out[i] = finiteOrZero ((1.0f - fades[i]) * dry[i] + fades[i] * out[i]);
             }
         }
 

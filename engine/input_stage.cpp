@@ -38,22 +38,83 @@ namespace engine
 
     void InputStage::process (juce::AudioBuffer<float>& buffer) noexcept
     {
+        run (buffer, true);
+    }
+
+    void InputStage::processWithoutLanes (juce::AudioBuffer<float>& buffer) noexcept
+    {
+        run (buffer, false);
+    }
+
+    void InputStage::run (juce::AudioBuffer<float>& buffer, bool inPairs) noexcept
+    {
         const auto channels = std::min ((int) lastIn.size(), buffer.getNumChannels());
         const auto numSamples = buffer.getNumSamples();
         auto* const* data = buffer.getArrayOfWritePointers();
 
-        for (int i = 0; i < numSamples; ++i)
-        {
-            const auto g = gain.getNextValue();
+        // Every channel of a sample sees the same gain: it is stepped once for a stretch of
+        // samples, then each channel (or pair) runs through the stretch.
+        constexpr int stretch = 64;
+        float gains[stretch];
 
-            for (int ch = 0; ch < channels; ++ch)
+        for (int start = 0; start < numSamples; start += stretch)
+        {
+            const auto n = std::min (stretch, numSamples - start);
+            for (int i = 0; i < n; ++i)
+                gains[i] = gain.getNextValue();
+
+            // The DC filter runs along time, a pair of channels in two lanes; it leaves its state
+            // in the samples for the curve, which has no memory and so takes four samples at once.
+            int ch = 0;
+            if (inPairs)
             {
-                const auto v = finiteOrZero (data[ch][i]) * g;
-                auto state = (v - lastIn[(std::size_t) ch]) + dcPole * dc[(std::size_t) ch];
-                lastIn[(std::size_t) ch] = v;
-                state = finiteOrZero (state);
+                for (; ch + 2 <= channels; ch += 2)
+                {
+                    auto* const first = data[ch] + start;
+                    auto* const second = data[ch + 1] + start;
+                    auto last = Float4::loadTwo (&lastIn[(std::size_t) ch]);
+                    auto state = Float4::loadTwo (&dc[(std::size_t) ch]);
+                    for (int i = 0; i < n; ++i)
+                    {
+                        const auto v = finiteOrZero (Float4::of (first[i], second[i], 0.0f, 0.0f)) * Float4::broadcast (gains[i]);
+                        state = finiteOrZero ((v - last) + Float4::broadcast (dcPole) * state);
+                        last = v;
+
+                        alignas (16) float lanes[4];
+                        state.store (lanes);
+                        first[i] = lanes[0];
+                        second[i] = lanes[1];
+                    }
+                    last.storeTwo (&lastIn[(std::size_t) ch]);
+                    state.storeTwo (&dc[(std::size_t) ch]);
+                }
+            }
+
+            for (; ch < channels; ++ch)
+            {
+                auto* const samples = data[ch] + start;
+                auto last = lastIn[(std::size_t) ch];
+                auto state = dc[(std::size_t) ch];
+                for (int i = 0; i < n; ++i)
+                {
+                    const auto v = finiteOrZero (samples[i]) * gains[i];
+                    state = finiteOrZero ((v - last) + dcPole * state);
+                    last = v;
+                    samples[i] = state;
+                }
+                lastIn[(std::size_t) ch] = last;
                 dc[(std::size_t) ch] = state;
-                data[ch][i] = fastTanh (saturation * state) / saturation;
+            }
+
+            for (ch = 0; ch < channels; ++ch)
+            {
+                auto* const samples = data[ch] + start;
+                int i = 0;
+                if (inPairs)
+                    for (; i + 4 <= n; i += 4)
+                        (fastTanhByLane (Float4::broadcast (saturation) * Float4::load (samples + i)) / Float4::broadcast (saturation)).store (samples + i);
+                for (; i < n; ++i)
+                    samples[i] = fastTanh (saturation * samples[i]) / saturation;
             }
         }
     }

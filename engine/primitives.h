@@ -92,6 +92,35 @@ namespace engine
         return x + x * x2 * p;
     }
 
+    // fastTanh lane by lane, bit for bit, for signals whose lanes often straddle the end of the
+    // series (four samples of music in a row): the series runs on all lanes at once and only the
+    // lanes beyond it take the one-lane path, rather than all four.
+    BRIMVALE_ALWAYS_INLINE inline Float4 fastTanhByLane (Float4 x) noexcept
+    {
+        const auto c = [] (float value)
+        { return Float4::broadcast (value); };
+        const auto x2 = x * x;
+        const auto x4 = x2 * x2;
+        const auto x8 = x4 * x4;
+        const auto p01 = c (2.0f / 15.0f) * x2 - c (1.0f / 3.0f);
+        const auto p23 = c (62.0f / 2835.0f) * x2 - c (17.0f / 315.0f);
+        const auto p45 = c (21844.0f / 6081075.0f) * x2 - c (1382.0f / 155925.0f);
+        const auto p6 = c (-929569.0f / 638512875.0f);
+        const auto p = (p01 + x4 * p23) + x8 * (p45 + x4 * p6);
+        const auto series = x + x * x2 * p;
+
+        if (allSet (lessThan (abs (x), c (0.5f))))
+            return series;
+
+        alignas (16) float in[4], out[4];
+        x.store (in);
+        series.store (out);
+        for (int k = 0; k < 4; ++k)
+            if (! (std::abs (in[k]) < 0.5f))
+                out[k] = fastTanh (in[k]);
+        return Float4::load (out);
+    }
+
     // sin in single precision within a few units in the last place of the library's sinf, at a
     // fraction of its cost (the windows and modulators run several per sample and channel). Exact
     // at 0; arguments the kernel does not cover (huge or not finite) go to the library.

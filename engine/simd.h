@@ -84,6 +84,16 @@ namespace engine
         friend bool allSet (Float4 mask) noexcept { return _mm_movemask_ps (mask.v) == 0xF; }
         friend bool anySet (Float4 mask) noexcept { return _mm_movemask_ps (mask.v) != 0; }
 
+        // A pair of channels uses the first two lanes only; whatever the others hold does not count.
+        friend bool firstTwoSet (Float4 mask) noexcept { return (_mm_movemask_ps (mask.v) & 3) == 3; }
+
+        // {a0, b0, a1, b1}: two values of each channel of a pair side by side in one register.
+        friend Float4 interleaveLow (Float4 a, Float4 b) noexcept { return { _mm_unpacklo_ps (a.v, b.v) }; }
+
+        // {x0, x2, x0, x2} and {x1, x3, x1, x3}: the two halves of what interleaveLow built.
+        friend Float4 evenLanes (Float4 x) noexcept { return { _mm_shuffle_ps (x.v, x.v, _MM_SHUFFLE (2, 0, 2, 0)) }; }
+        friend Float4 oddLanes (Float4 x) noexcept { return { _mm_shuffle_ps (x.v, x.v, _MM_SHUFFLE (3, 1, 3, 1)) }; }
+
         float lane (int i) const noexcept
         {
             alignas (16) float values[4];
@@ -200,6 +210,11 @@ namespace engine
         friend Float4 keepTwo (Float4 a) noexcept { return { { a.v[0], a.v[1], 0.0f, 0.0f } }; }
         friend bool allSet (Float4 mask) noexcept { return isSet (mask.v[0]) && isSet (mask.v[1]) && isSet (mask.v[2]) && isSet (mask.v[3]); }
         friend bool anySet (Float4 mask) noexcept { return isSet (mask.v[0]) || isSet (mask.v[1]) || isSet (mask.v[2]) || isSet (mask.v[3]); }
+        friend bool firstTwoSet (Float4 mask) noexcept { return isSet (mask.v[0]) && isSet (mask.v[1]); }
+
+        friend Float4 interleaveLow (Float4 a, Float4 b) noexcept { return { { a.v[0], b.v[0], a.v[1], b.v[1] } }; }
+        friend Float4 evenLanes (Float4 x) noexcept { return { { x.v[0], x.v[2], x.v[0], x.v[2] } }; }
+        friend Float4 oddLanes (Float4 x) noexcept { return { { x.v[1], x.v[3], x.v[1], x.v[3] } }; }
 
         float lane (int i) const noexcept { return v[i]; }
 #endif

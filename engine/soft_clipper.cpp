@@ -3,6 +3,7 @@
 #include "engine/primitives.h"
 #include "engine/ramp_steps.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace engine
@@ -29,16 +30,44 @@ namespace engine
 
     void SoftClipper::process (juce::AudioBuffer<float>& buffer) noexcept
     {
+        run (buffer, true);
+    }
+
+    void SoftClipper::processWithoutLanes (juce::AudioBuffer<float>& buffer) noexcept
+    {
+        run (buffer, false);
+    }
+
+    void SoftClipper::run (juce::AudioBuffer<float>& buffer, bool inLanes) noexcept
+    {
         const auto numChannels = buffer.getNumChannels();
         const auto numSamples = buffer.getNumSamples();
         auto* const* data = buffer.getArrayOfWritePointers();
 
-        for (int i = 0; i < numSamples; ++i)
+        // Every channel of a sample sees the same ceiling: it is stepped once for a stretch of
+        // samples, then each channel runs through the stretch.
+        constexpr int stretch = 64;
+        alignas (16) float ceilings[stretch];
+
+        for (int start = 0; start < numSamples; start += stretch)
         {
-            const auto c = ceiling.getNextValue();
+            const auto n = std::min (stretch, numSamples - start);
+            for (int i = 0; i < n; ++i)
+                ceilings[i] = ceiling.getNextValue();
 
             for (int ch = 0; ch < numChannels; ++ch)
-                data[ch][i] = c * fastTanh (finiteOrZero (data[ch][i]) / c);
+            {
+                auto* const samples = data[ch] + start;
+                int i = 0;
+                if (inLanes)
+                    for (; i + 4 <= n; i += 4)
+                    {
+                        const auto c = Float4::load (ceilings + i);
+                        (c * fastTanhByLane (finiteOrZero (Float4::load (samples + i)) / c)).store (samples + i);
+                    }
+                for (; i < n; ++i)
+                    samples[i] = ceilings[i] * fastTanh (finiteOrZero (samples[i]) / ceilings[i]);
+            }
         }
     }
 } // namespace engine

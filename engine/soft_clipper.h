@@ -11,8 +11,13 @@ namespace engine
     public:
         void prepare (double sampleRate);
 
-        // Every channel and sample of the buffer, in place; non-finite samples become 0.
+        // Every channel and sample of the buffer, in place; non-finite samples become 0. Four
+        // samples of a channel go at a time in the lanes of one register.
         void process (juce::AudioBuffer<float>& buffer) noexcept;
+
+        // The same without lanes, every channel and sample on its own: bit for bit what process
+        // gives, only slower.
+        void processWithoutLanes (juce::AudioBuffer<float>& buffer) noexcept;
 
         static float ceilingGain() noexcept;
 
@@ -20,6 +25,8 @@ namespace engine
         static constexpr double rampSeconds = 0.005;
 
         static juce::SmoothedValue<float> makeSmoother();
+
+        void run (juce::AudioBuffer<float>& buffer, bool inLanes) noexcept;
 
         juce::SmoothedValue<float> ceiling = makeSmoother();
     };

@@ -3,6 +3,8 @@
 #include "engine/primitives.h"
 
 #include "support/allocation_counter.h"
+#include "support/signal_checks.h"
+#include "support/varied_signal.h"
 
 #include <gtest/gtest.h>
 
@@ -217,4 +219,40 @@ TEST (DryWetMixerTest, ProcessDoesNotAllocate)
         mixer.process (dry, wet, out);
     }
     EXPECT_EQ (counter.getCount(), 0u);
+}
+
+TEST (DryWetMixerTest, LanesMatchThePlainPathBitForBit)
+{
+    struct Case
+    {
+        int dryChannels, drySamples, wetChannels, wetSamples, outChannels;
+        bool intoDry; // out is the dry buffer itself
+    };
+    // Sources that lack channels or end early (at a sample count that is no multiple of four).
+    const Case cases[] = { { 2, 5000, 2, 5000, 2, false }, { 2, 4997, 1, 5000, 3, false }, { 3, 4001, 3, 102, 3, false }, { 2, 5000, 2, 5000, 2, true } };
+
+    for (const auto& c : cases)
+    {
+        const auto dry = variedSignal (c.dryChannels, c.drySamples);
+        const auto wet = variedSignal (c.wetChannels, c.wetSamples);
+
+        const auto run = [&] (bool inLanes)
+        {
+            DryWetMixer mixer;
+            mixer.prepare (48000.0);
+            auto dryCopy = dry;
+            juce::AudioBuffer<float> out (c.outChannels, 5000);
+            auto& target = c.intoDry ? dryCopy : out;
+
+            // The second call starts new ramps of mix and gain.
+            for (const auto& [mix, gainDb] : { std::pair { 30.0f, 0.0f }, std::pair { 85.0f, 12.0f } })
+            {
+                mixer.setTargets (mix, gainDb);
+                inLanes ? mixer.process (dryCopy, wet, target) : mixer.processWithoutLanes (dryCopy, wet, target);
+            }
+            return juce::AudioBuffer<float> (target);
+        };
+
+        EXPECT_TRUE (sameSamples (run (true), run (false))) << c.dryChannels << " dry channels of " << c.drySamples;
+    }
 }

@@ -73,3 +73,29 @@ TEST (EngineTest, AnOversizedBlockSoundsLikeItsPiecesInTurn)
     }
     EXPECT_TRUE (sameSamples (longBlock, expected));
 }
+
+// The stages after the chain run four samples at a time with a tail one by one, so the block size
+// decides which path a sample takes; it must not change a single bit, the bypass fade included.
+TEST (EngineTest, BlockSizeChangesNoBitOfTheOutput)
+{
+    ParameterSnapshot playing, bypassed;
+    bypassed.bypass = true;
+    const auto input = plucks (1560, 0);
+
+    const auto run = [&] (int blockSize)
+    {
+        engine::Engine engine;
+        engine.prepare (48000.0, 2, 390, playing);
+        auto output = input;
+        for (int start = 0; start < output.getNumSamples(); start += blockSize)
+        {
+            juce::AudioBuffer<float> block (output.getArrayOfWritePointers(), 2, start, blockSize);
+            engine.process (block, 2, 2, start < 390 ? playing : bypassed);
+        }
+        return output;
+    };
+
+    const auto reference = run (390);
+    for (const auto blockSize : { 1, 3, 130 })
+        EXPECT_TRUE (sameSamples (run (blockSize), reference)) << blockSize;
+}
