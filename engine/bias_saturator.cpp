@@ -88,7 +88,7 @@ namespace engine
                 if (inLanes)
                     for (; i + 4 <= n; i += 4)
                     {
-                        const auto curved = fastTanhByLane (finiteOrZero (Float4::load (samples + i)) * Float4::load (drives + i) + Float4::load (biases + i));
+                        const auto curved = fastTanh (finiteOrZero (Float4::load (samples + i)) * Float4::load (drives + i) + Float4::load (biases + i));
                         finiteOrZero ((curved - Float4::load (offsets + i)) / Float4::load (norms + i)).store (samples + i);
                     }
                 for (; i < n; ++i)

@@ -71,7 +71,7 @@ namespace engine
         { return Float4::broadcast (value); };
 
         // Whatever the unused lanes carry stays out of the state and the result.
-        const auto in = keepFirstTwo (x);
+        const auto in = keepTwo (x);
 
         const auto dcNow = finiteOrZero ((in - Float4::loadTwo (&lastIn[first])) + c (dcCoefficient) * Float4::loadTwo (&dc[first]));
         dcNow.storeTwo (&dc[first]);

@@ -120,7 +120,7 @@ namespace engine
         sum = _mm_add_ps (sum, _mm_movehl_ps (low, low));
         sum = _mm_add_ps (sum, high);
         sum = _mm_add_ps (sum, _mm_movehl_ps (high, high));
-        return keepFirstTwo (Float4 { sum });
+        return keepTwo (Float4 { sum });
 #else
         auto sumA = 0.0f, sumB = 0.0f;
         for (int k = 0; k < 4; ++k)

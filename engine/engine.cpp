@@ -151,7 +151,9 @@ namespace engine
         biasSaturator.process (buffer);
         driftModulator.process (buffer);
 
-        wetBuffer.clear();
+        // The chain writes every sample of its channels; only channels it leaves out need silence.
+        for (auto ch = chainChannels; ch < wetBuffer.getNumChannels(); ++ch)
+            wetBuffer.clear (ch, 0, n);
 
         const auto ghostGain = 0.48f * q + 0.66f + 0.3f * targets.ghost;
         const auto inputShare = 0.26f * q + 0.34f;

@@ -77,9 +77,7 @@ namespace engine
 
         auto z = finiteOrZero (Float4::broadcast (1.12f) * filtered);
         const auto t = z / Float4::broadcast (0.96f);
-        // Loud passages take every lane off the series; only the two lanes in use need the long way.
-        const auto soft = allSet (lessThan (abs (t), Float4::broadcast (0.5f))) ? fastTanh (t) : Float4::of (fastTanh (t.lane (0)), fastTanh (t.lane (1)), 0.0f, 0.0f);
-        z = Float4::broadcast (0.96f) * soft;
+        z = Float4::broadcast (0.96f) * fastTanh (t);
 
         auto g = finiteOrZero (gain);
         g = g < 0.0f ? 0.0f : (0.98f < g ? 0.98f : g);

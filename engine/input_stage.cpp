@@ -112,7 +112,7 @@ namespace engine
                 int i = 0;
                 if (inPairs)
                     for (; i + 4 <= n; i += 4)
-                        (fastTanhByLane (Float4::broadcast (saturation) * Float4::load (samples + i)) / Float4::broadcast (saturation)).store (samples + i);
+                        (fastTanh (Float4::broadcast (saturation) * Float4::load (samples + i)) / Float4::broadcast (saturation)).store (samples + i);
                 for (; i < n; ++i)
                     samples[i] = fastTanh (saturation * samples[i]) / saturation;
             }

@@ -72,30 +72,10 @@ namespace engine
         return std::copysign (t, x);
     }
 
-    // fastTanh lane by lane, bit for bit. The series that covers |x| < 0.5 runs on all lanes at
-    // once; should any lane lie beyond it, every lane takes the one-lane path.
+    // fastTanh lane by lane, bit for bit. The series runs on all lanes at once; only the lanes
+    // beyond it (loud passages, where neighbouring samples or channels often straddle 0.5) take
+    // the one-lane path.
     BRIMVALE_ALWAYS_INLINE inline Float4 fastTanh (Float4 x) noexcept
-    {
-        if (! allSet (lessThan (abs (x), Float4::broadcast (0.5f))))
-            return Float4::of (fastTanh (x.lane (0)), fastTanh (x.lane (1)), fastTanh (x.lane (2)), fastTanh (x.lane (3)));
-
-        const auto c = [] (float value)
-        { return Float4::broadcast (value); };
-        const auto x2 = x * x;
-        const auto x4 = x2 * x2;
-        const auto x8 = x4 * x4;
-        const auto p01 = c (2.0f / 15.0f) * x2 - c (1.0f / 3.0f);
-        const auto p23 = c (62.0f / 2835.0f) * x2 - c (17.0f / 315.0f);
-        const auto p45 = c (21844.0f / 6081075.0f) * x2 - c (1382.0f / 155925.0f);
-        const auto p6 = c (-929569.0f / 638512875.0f);
-        const auto p = (p01 + x4 * p23) + x8 * (p45 + x4 * p6);
-        return x + x * x2 * p;
-    }
-
-    // fastTanh lane by lane, bit for bit, for signals whose lanes often straddle the end of the
-    // series (four samples of music in a row): the series runs on all lanes at once and only the
-    // lanes beyond it take the one-lane path, rather than all four.
-    BRIMVALE_ALWAYS_INLINE inline Float4 fastTanhByLane (Float4 x) noexcept
     {
         const auto c = [] (float value)
         { return Float4::broadcast (value); };

@@ -364,16 +364,6 @@ namespace engine
         }
     };
 
-    // Lanes 0 and 1 of x, with 0 in lanes 2 and 3: a pair of channels with the unused lanes cleared.
-    inline Float4 keepFirstTwo (Float4 x) noexcept
-    {
-#if BRIMVALE_SSE2
-        return { _mm_movelh_ps (x.v, _mm_setzero_ps()) };
-#else
-        return { { x.v[0], x.v[1], 0.0f, 0.0f } };
-#endif
-    }
-
     // Conversion towards zero, as (int) x does, for values within the int range.
     inline Int4 truncateToInt (Float4 x) noexcept
     {

@@ -63,7 +63,7 @@ namespace engine
                     for (; i + 4 <= n; i += 4)
                     {
                         const auto c = Float4::load (ceilings + i);
-                        (c * fastTanhByLane (finiteOrZero (Float4::load (samples + i)) / c)).store (samples + i);
+                        (c * fastTanh (finiteOrZero (Float4::load (samples + i)) / c)).store (samples + i);
                     }
                 for (; i < n; ++i)
                     samples[i] = ceilings[i] * fastTanh (finiteOrZero (samples[i]) / ceilings[i]);

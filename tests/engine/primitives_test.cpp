@@ -299,13 +299,11 @@ TEST (PrimitivesTest, LaneVersionsMatchTheOneValueFunctionsBitForBit)
     {
         const auto x = Float4::load (values.data() + i);
         const auto tanhLanes = fastTanh (x);
-        const auto tanhByLane = fastTanhByLane (x);
         const auto finiteLanes = finiteOrZero (x);
         for (int k = 0; k < 4; ++k)
         {
             const auto v = values[i + (std::size_t) k];
             ASSERT_TRUE (sameBits (tanhLanes.lane (k), fastTanh (v))) << v;
-            ASSERT_TRUE (sameBits (tanhByLane.lane (k), fastTanh (v))) << v;
             ASSERT_TRUE (sameBits (finiteLanes.lane (k), finiteOrZero (v))) << v;
         }
     }
