@@ -108,7 +108,7 @@ namespace engine
 #endif
     }
 
-    inline Float4 Degrader::processPair (int first, Float4 x, float erosion, float instability) noexcept
+    BRIMVALE_ALWAYS_INLINE inline Float4 Degrader::processPair (int first, Float4 x, float erosion, float instability) noexcept
     {
         // Both channels must be prepared ones; otherwise each lane goes its own way.
         if (first < 0 || (std::size_t) first + 2 > rng.size())

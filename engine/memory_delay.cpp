@@ -22,25 +22,6 @@ namespace engine
         reset();
     }
 
-    void MemoryDelay::setTargets (float delayMs, float newLevel) noexcept
-    {
-        const auto sr = (float) sampleRate;
-        const auto d = sr * finiteOrZero (delayMs) * 0.001f;
-        const auto longest = (float) (bufferLength - 4);
-        delaySamples = d < 1.0f ? 1.0f : std::min (longest, d);
-
-        // The window period is three quarters of the delay, kept between 0.1 s and 2 s.
-        const auto lo = (float) (0.1 * sampleRate);
-        const auto hi = (float) (2.0 * sampleRate);
-        const auto c = 0.75f * delaySamples;
-        period = lo > c ? lo : std::min (hi, c);
-
-        level = clamp01 (finiteOrZero (newLevel));
-
-        if (phase >= period)
-            phase = std::fmod (phase, period);
-    }
-
     void MemoryDelay::reset() noexcept
     {
         for (auto& line : buffers)

@@ -19,6 +19,11 @@ namespace engine
         // Once per sample frame, before any channel: the delay in milliseconds and the output level.
         void setTargets (float delayMs, float newLevel) noexcept;
 
+        // What setTargets does to the window phase alone, for a frame whose delay and level are
+        // the ones already set: a run of frames at rest sets them once, then only keeps the phase
+        // inside the period.
+        void keepPhaseInPeriod() noexcept;
+
         // Once per channel per sample frame. A channel that was not prepared gives 0.
         float process (int channel, float x, float feedback) noexcept;
 
@@ -50,6 +55,30 @@ namespace engine
         float windowA = 0.0f;
         float windowB = 0.0f;
     };
+
+    BRIMVALE_ALWAYS_INLINE inline void MemoryDelay::setTargets (float delayMs, float newLevel) noexcept
+    {
+        const auto sr = (float) sampleRate;
+        const auto d = sr * finiteOrZero (delayMs) * 0.001f;
+        const auto longest = (float) (bufferLength - 4);
+        delaySamples = d < 1.0f ? 1.0f : std::min (longest, d);
+
+        // The window period is three quarters of the delay, kept between 0.1 s and 2 s.
+        const auto lo = (float) (0.1 * sampleRate);
+        const auto hi = (float) (2.0 * sampleRate);
+        const auto c = 0.75f * delaySamples;
+        period = lo > c ? lo : std::min (hi, c);
+
+        level = clamp01 (finiteOrZero (newLevel));
+
+        keepPhaseInPeriod();
+    }
+
+    BRIMVALE_ALWAYS_INLINE inline void MemoryDelay::keepPhaseInPeriod() noexcept
+    {
+        if (phase >= period)
+            phase = std::fmod (phase, period);
+    }
 
     BRIMVALE_ALWAYS_INLINE inline void MemoryDelay::updateWindows (float a, float b) noexcept
     {
