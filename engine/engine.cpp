@@ -39,6 +39,55 @@ namespace engine
             set (bank.decaySeconds, snapshot.decaySeconds);
             set (bank.active, snapshot.bypass ? 0.0f : 1.0f);
         }
+
+        // The smoothed settings of one sample frame, as the per-sample chain reads them.
+        struct FrameSettings
+        {
+            float memoryMs, memoryLevel, feedback, toneHz, scatter, scatterJitter, erosion, instability, weight, diffusion, decaySeconds;
+        };
+
+        // Steps every smoother of the chain by one frame, in the order the chain has always read them.
+        BRIMVALE_ALWAYS_INLINE inline FrameSettings nextSettings (SmootherBank& bank) noexcept
+        {
+            FrameSettings settings;
+            settings.memoryMs = bank.memoryMs.getNextValue();
+            settings.memoryLevel = bank.memoryLevel.getNextValue();
+            settings.feedback = bank.feedback.getNextValue();
+            settings.toneHz = bank.toneHz.getNextValue();
+            settings.scatter = bank.scatter.getNextValue();
+            settings.scatterJitter = bank.scatterJitter.getNextValue();
+            settings.erosion = bank.erosion.getNextValue();
+            settings.instability = bank.instability.getNextValue();
+            settings.weight = bank.weight.getNextValue();
+            settings.diffusion = bank.diffusion.getNextValue();
+            settings.decaySeconds = bank.decaySeconds.getNextValue();
+            return settings;
+        }
+
+        // What nextSettings gives on every frame once no smoother ramps: each target.
+        FrameSettings heldSettings (const SmootherBank& bank) noexcept
+        {
+            return { bank.memoryMs.getTargetValue(),
+                bank.memoryLevel.getTargetValue(),
+                bank.feedback.getTargetValue(),
+                bank.toneHz.getTargetValue(),
+                bank.scatter.getTargetValue(),
+                bank.scatterJitter.getTargetValue(),
+                bank.erosion.getTargetValue(),
+                bank.instability.getTargetValue(),
+                bank.weight.getTargetValue(),
+                bank.diffusion.getTargetValue(),
+                bank.decaySeconds.getTargetValue() };
+        }
+
+        // The bypass fade is stepped apart from the chain, so it does not count here.
+        bool anyRamping (const SmootherBank& bank) noexcept
+        {
+            return bank.memoryMs.isSmoothing() || bank.memoryLevel.isSmoothing() || bank.feedback.isSmoothing()
+                || bank.toneHz.isSmoothing() || bank.scatter.isSmoothing() || bank.scatterJitter.isSmoothing()
+                || bank.erosion.isSmoothing() || bank.instability.isSmoothing() || bank.weight.isSmoothing()
+                || bank.diffusion.isSmoothing() || bank.decaySeconds.isSmoothing();
+        }
     } // namespace
 
     void Engine::prepare (double sampleRate, int numChannels, int maximumBlockSize, const ParameterSnapshot& snapshot)
@@ -159,21 +208,19 @@ namespace engine
         const auto inputShare = 0.26f * q + 0.34f;
         float peak = 0.0f;
 
-        for (int i = 0; i < n; ++i)
+        // One sample frame of every channel, from the smoothed settings of that frame.
+        const auto runFrame = [&] (int i, const FrameSettings& settings) BRIMVALE_ALWAYS_INLINE
         {
-            const auto memoryMs = smootherBank.memoryMs.getNextValue();
-            const auto memoryLevel = smootherBank.memoryLevel.getNextValue();
-            const auto feedback = smootherBank.feedback.getNextValue();
-            const auto toneHz = smootherBank.toneHz.getNextValue();
-            const auto scatter = smootherBank.scatter.getNextValue();
-            const auto scatterJitter = smootherBank.scatterJitter.getNextValue();
-            const auto erosion = smootherBank.erosion.getNextValue();
-            const auto instability = smootherBank.instability.getNextValue();
-            const auto weight = smootherBank.weight.getNextValue();
-            const auto diffusion = smootherBank.diffusion.getNextValue();
-            const auto decaySeconds = smootherBank.decaySeconds.getNextValue();
-
-            memoryDelay.setTargets (memoryMs, memoryLevel);
+            const auto memoryLevel = settings.memoryLevel;
+            const auto feedback = settings.feedback;
+            const auto toneHz = settings.toneHz;
+            const auto scatter = settings.scatter;
+            const auto scatterJitter = settings.scatterJitter;
+            const auto erosion = settings.erosion;
+            const auto instability = settings.instability;
+            const auto weight = settings.weight;
+            const auto diffusion = settings.diffusion;
+            const auto decaySeconds = settings.decaySeconds;
 
             // The channels of a frame are independent of one another, so a pair runs side by side
             // in the lanes of one register, each block stepping both channels at once.
@@ -234,6 +281,29 @@ namespace engine
                 runOne (j);
 
             memoryDelay.advance();
+        };
+
+        // While a smoother ramps, each frame steps them all. Once none does, each would give its
+        // target on every further frame, so the rest of the block reads those values once and the
+        // memory delay, set once, only keeps its window phase in range from frame to frame.
+        int frame = 0;
+        for (; frame < n && anyRamping (smootherBank); ++frame)
+        {
+            const auto settings = nextSettings (smootherBank);
+            memoryDelay.setTargets (settings.memoryMs, settings.memoryLevel);
+            runFrame (frame, settings);
+        }
+
+        if (frame < n)
+        {
+            const auto settings = heldSettings (smootherBank);
+            memoryDelay.setTargets (settings.memoryMs, settings.memoryLevel);
+
+            for (; frame < n; ++frame)
+            {
+                memoryDelay.keepPhaseInPeriod();
+                runFrame (frame, settings);
+            }
         }
 
         // These stages keep no state from one sample to the next, so they run along time, four

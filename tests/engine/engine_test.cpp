@@ -99,3 +99,43 @@ TEST (EngineTest, BlockSizeChangesNoBitOfTheOutput)
     for (const auto blockSize : { 1, 3, 130 })
         EXPECT_TRUE (sameSamples (run (blockSize), reference)) << blockSize;
 }
+
+// Settings that move start ramps; where a ramp ends inside a block, the rest of that block runs on
+// the held targets. Wherever the block edges fall around those ends, not a bit may change. At
+// 8 kHz even the longest ramp ends within the run, twice.
+TEST (EngineTest, RampsEndingInsideABlockChangeNoBitOfTheOutput)
+{
+    ParameterSnapshot first, second, third;
+    second.memoryMs = 120.0f;
+    second.confession = 90.0f;
+    second.burden = 5.0f;
+    second.erase = 80.0f;
+    second.shameHz = 900.0f;
+    second.decaySeconds = 1.5f;
+    third = first;
+    third.memoryMs = 1400.0f;
+    third.collapse = 95.0f;
+    third.punishment = 10.0f;
+
+    const auto input = plucks (6000, 0);
+    const auto settingsAt = [&] (int sample) -> const ParameterSnapshot&
+    { return sample < 400 ? first : (sample < 3200 ? second : third); };
+
+    const auto run = [&] (int blockSize)
+    {
+        engine::Engine engine;
+        engine.prepare (8000.0, 2, 1000, first);
+        auto output = input;
+        for (int start = 0; start < output.getNumSamples(); start += blockSize)
+        {
+            juce::AudioBuffer<float> block (output.getArrayOfWritePointers(), 2, start, juce::jmin (blockSize, output.getNumSamples() - start));
+            engine.process (block, 2, 2, settingsAt (start));
+        }
+        return output;
+    };
+
+    // Blocks of 400 and 200 start the changes at the same samples as blocks of 1 and 8 do.
+    const auto reference = run (1);
+    for (const auto blockSize : { 8, 200, 400 })
+        EXPECT_TRUE (sameSamples (run (blockSize), reference)) << blockSize;
+}
