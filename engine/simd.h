@@ -437,7 +437,7 @@ namespace engine
     }
 
     // x clamped to 0..1 the way clamp01 does it: below 0 gives 0, anything not below 1 (NaN too) gives 1.
-    inline Float4 clamp01 (Float4 x) noexcept
+    BRIMVALE_ALWAYS_INLINE inline Float4 clamp01 (Float4 x) noexcept
     {
         const auto zero = Float4::broadcast (0.0f);
         const auto one = Float4::broadcast (1.0f);
