@@ -183,30 +183,6 @@ namespace engine
 
     namespace
     {
-        // readLinear on two lines at once, one position each (lanes 0 and 1), lane for lane the
-        // same results. Positions in the usual -n..2n wrap with one comparison each; anything else
-        // takes the one-lane path.
-        BRIMVALE_ALWAYS_INLINE inline Float4 readLinearTwo (const float* first, const float* second, int n, Float4 position) noexcept
-        {
-            const auto size = Float4::broadcast ((float) n);
-            const auto zero = Float4::broadcast (0.0f);
-            if (! firstTwoSet (greaterOrEqual (position, zero - size) & lessThan (position, size + size)))
-                return Float4::of (readLinear (first, n, position.lane (0)), readLinear (second, n, position.lane (1)), 0.0f, 0.0f);
-
-            auto p = select (lessThan (position, zero), position + size, position);
-            p = select (greaterOrEqual (p, size), p - size, p);
-
-            alignas (16) std::int32_t index[4];
-            truncateToInt (p).store (index);
-            const auto i0 = index[0] < n ? index[0] : n - 1; // rounding of a position just below n
-            const auto i1 = index[1] < n ? index[1] : n - 1;
-
-            const auto frac = p - Float4::of ((float) i0, (float) i1, 0.0f, 0.0f);
-            const auto a = Float4::of (first[i0], second[i1], 0.0f, 0.0f);
-            const auto b = Float4::of (first[i0 + 1 < n ? i0 + 1 : 0], second[i1 + 1 < n ? i1 + 1 : 0], 0.0f, 0.0f);
-            return a + (b - a) * frac;
-        }
-
         // What one channel alone computes when an argument lies beyond the sine kernel: each
         // channel's pair of sines falls back to the library on its own.
         Float4 sinesOneChannelAtATime (Float4 wowArg, Float4 flutterArg) noexcept

@@ -289,6 +289,31 @@ namespace engine
         return a + (Float4::of (right[0], right[1], right[2], right[3]) - a) * frac;
     }
 
+    // readLinear on two lines at once, one position each (lanes 0 and 1; lanes 2 and 3 come back
+    // 0), lane for lane the same results. Positions in the usual -n..2n wrap with one comparison
+    // each; anything else, or a line too short to wrap that way, takes the one-lane path.
+    BRIMVALE_ALWAYS_INLINE inline Float4 readLinearTwo (const float* first, const float* second, int n, Float4 position) noexcept
+    {
+        const auto size = Float4::broadcast ((float) n);
+        const auto zero = Float4::broadcast (0.0f);
+        if (first == nullptr || second == nullptr || n <= 1
+            || ! firstTwoSet (greaterOrEqual (position, zero - size) & lessThan (position, size + size)))
+            return Float4::of (readLinear (first, n, position.lane (0)), readLinear (second, n, position.lane (1)), 0.0f, 0.0f);
+
+        auto p = select (lessThan (position, zero), position + size, position);
+        p = select (greaterOrEqual (p, size), p - size, p);
+
+        alignas (16) std::int32_t index[4];
+        truncateToInt (p).store (index);
+        const auto i0 = index[0] < n ? index[0] : n - 1; // rounding of a position just below n
+        const auto i1 = index[1] < n ? index[1] : n - 1;
+
+        const auto frac = p - Float4::of ((float) i0, (float) i1, 0.0f, 0.0f);
+        const auto a = Float4::of (first[i0], second[i1], 0.0f, 0.0f);
+        const auto b = Float4::of (first[i0 + 1 < n ? i0 + 1 : 0], second[i1 + 1 < n ? i1 + 1 : 0], 0.0f, 0.0f);
+        return a + (b - a) * frac;
+    }
+
     // Asks for the cache line that readLinear (buffer, n, position) will touch first, without
     // waiting for it; a hint only, so a position it cannot place cheaply is skipped.
     inline void prefetchLinear (const float* buffer, int n, float position) noexcept

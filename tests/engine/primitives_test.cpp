@@ -62,7 +62,23 @@ TEST (PrimitivesTest, ReadLinearOverTwoLinesReadsEachLaneFromItsOwnLine)
             const auto expected = readLinear (k % 2 == 0 ? first : second, p[k]);
             EXPECT_EQ (std::memcmp (&got[k], &expected, sizeof (float)), 0) << "lane " << k << " at " << p[k] << ": " << got[k] << " vs " << expected;
         }
+
+        // The two-lane read gives lanes 0 and 1 of the same, and 0 in the others.
+        readLinearTwo (first.data(), second.data(), n, Float4::load (p)).store (got);
+        for (int k = 0; k < 4; ++k)
+        {
+            const auto expected = k < 2 ? readLinear (k == 0 ? first : second, p[k]) : 0.0f;
+            EXPECT_EQ (std::memcmp (&got[k], &expected, sizeof (float)), 0) << "two-lane read, lane " << k << " at " << p[k];
+        }
     }
+
+    // Lines of one sample cannot wrap by one comparison: both reads take the one-lane path.
+    const float single[] = { 0.75f };
+    const float other[] = { -0.5f };
+    const auto p = Float4::of (0.5f, -0.25f, 1.5f, 0.0f);
+    EXPECT_EQ (readLinearTwo (single, other, 1, p).lane (0), readLinear (single, 1, 0.5f));
+    EXPECT_EQ (readLinearTwo (single, other, 1, p).lane (1), readLinear (other, 1, -0.25f));
+    EXPECT_EQ (readLinear (single, other, 1, p).lane (2), readLinear (single, 1, 1.5f));
 }
 
 TEST (PrimitivesTest, RandomGeneratorSpansItsRangesExactly)
