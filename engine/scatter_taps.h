@@ -154,9 +154,9 @@ namespace engine
         const auto w = Float4::of ((float) writeLeft, (float) writeRight, (float) writeLeft, (float) writeRight);
         const auto p3 = w - negateWhere (ahead, d3);
 
-        // Taps 1 and 2 of both channels in one read, tap 3 (twice over) in another.
+        // Taps 1 and 2 of both channels in one read, tap 3 in another.
         const auto taps12 = readLinear (left, right, length, w - negateWhere (ahead, d12));
-        const auto taps3 = readLinear (left, right, length, joinLowHalves (p3, p3));
+        const auto taps3 = readLinearTwo (left, right, length, p3);
 
         writeLeft = writeLeft + 1 < bufferLength ? writeLeft + 1 : 0;
         writeRight = writeRight + 1 < bufferLength ? writeRight + 1 : 0;
