@@ -135,6 +135,10 @@ namespace engine
 
         float sampleRateFloat = 44100.0f;
         BlockValues block;
+
+        // Each channel's flutter phase step, (base rate + 0.18 Hz per channel index) as radians per
+        // sample, worked out with the block values; sized by prepare, one per channel.
+        std::vector<float> flutterIncrement;
     };
 
     inline float PitchVoices::wrapPhase (float a, float b) noexcept
@@ -193,7 +197,6 @@ namespace engine
         if (lineLength < 1 || state.writePos < 0 || state.writePos >= lineLength)
             return x;
 
-        const auto sr = sampleRateFloat;
         const auto v = block.inputGain * finiteOrZero (x);
         const auto w = 0.98f * fastTanh (finiteOrZero (v) / 0.98f);
         line[(std::size_t) state.writePos] = w;
@@ -211,7 +214,7 @@ namespace engine
         state.lowState = block.lowCoefficient * state.lowState + block.lowInputWeight * w;
         state.highState = block.highCoefficient * state.highState + block.highInputWeight * w;
 
-        auto lfoPhase = state.lfoPhase + (block.flutterBaseHz + 0.18f * (float) channel) * twoPi / sr;
+        auto lfoPhase = state.lfoPhase + flutterIncrement[(std::size_t) channel];
         if (lfoPhase > twoPi)
             lfoPhase -= twoPi;
         state.lfoPhase = withinOneTurn (lfoPhase);
@@ -330,8 +333,7 @@ namespace engine
         const auto low = c (block.lowCoefficient) * Float4::of (left.lowState, right.lowState, 0.0f, 0.0f) + c (block.lowInputWeight) * w;
         const auto high = c (block.highCoefficient) * Float4::of (left.highState, right.highState, 0.0f, 0.0f) + c (block.highInputWeight) * w;
 
-        const auto increment = (c (block.flutterBaseHz) + Float4::of (0.18f * (float) first, 0.18f * (float) second, 0.0f, 0.0f)) * c (twoPi) / c (sampleRateFloat);
-        auto lfoPhase = Float4::of (left.lfoPhase, right.lfoPhase, 0.0f, 0.0f) + increment * pairLanes;
+        auto lfoPhase = Float4::of (left.lfoPhase, right.lfoPhase, 0.0f, 0.0f) + Float4::loadTwo (flutterIncrement.data() + first);
         lfoPhase = select (greaterThan (lfoPhase, c (twoPi)), lfoPhase - c (twoPi), lfoPhase);
         if (anySet (lessThan (lfoPhase, c (0.0f))) || anySet (greaterThan (lfoPhase, c (twoPi))))
             lfoPhase = withinOneTurnEachLane (lfoPhase);
