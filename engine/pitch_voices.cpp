@@ -108,6 +108,7 @@ namespace engine
         // The filters, walk and flutter phase of a channel that already existed carry over; a new
         // channel's record starts from its member defaults.
         voices.resize (channels);
+        flutterIncrement.assign (channels, 0.0f);
         for (std::size_t i = 0; i < channels; ++i)
         {
             auto& state = voices[i];
@@ -263,6 +264,8 @@ namespace engine
         block.highInputWeight = 1.0f - block.highCoefficient;
 
         block.flutterBaseHz = 7.0f * q + 8.0f + 21.0f * o + 0.53f * (float) mode;
+        for (std::size_t ch = 0; ch < flutterIncrement.size(); ++ch)
+            flutterIncrement[ch] = (block.flutterBaseHz + 0.18f * (float) ch) * twoPi / sr;
 
         block.dryLevel = 0.38f + 0.18f * c;
         block.voiceLevel = limitTo (1.1f * clamp01 (ghost) + 0.25f + 0.3f * q, 0.0f, 1.65f);

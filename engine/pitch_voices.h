@@ -3,6 +3,7 @@
 #include "engine/primitives.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -24,12 +25,18 @@ namespace engine
     {
         int writePos = 0;
         float phase[4] = { 0.0f, 0.0f, 0.0f, 0.0f };
+        // A pair of channels moves these four in one load and one store each: they stay together,
+        // in this order.
         float lowState = 0.0f;
         float highState = 0.0f;
         float walk = 0.0f;
         float lfoPhase = 0.0f;
         std::uint32_t rng = 0;
     };
+    static_assert (offsetof (VoiceState, highState) == offsetof (VoiceState, lowState) + sizeof (float)
+            && offsetof (VoiceState, walk) == offsetof (VoiceState, lowState) + 2 * sizeof (float)
+            && offsetof (VoiceState, lfoPhase) == offsetof (VoiceState, lowState) + 3 * sizeof (float),
+        "the pair path loads lowState .. lfoPhase as four floats in a row");
 
     // Four "ghost" voices read back from a 4.5 s line per channel, each through two taps half a
     // window apart that sweep the line at the voice's pitch ratio under half-sine windows. The
@@ -113,6 +120,10 @@ namespace engine
         // its line with the write index at writePos.
         Float4 voiceTerms (const float* samples, int lineLength, int writePos, Float4 a) const noexcept;
 
+        // A channel's lowState, highState, walk and lfoPhase in lanes 0..3, and back.
+        static Float4 loadFilterStates (const VoiceState& state) noexcept;
+        static void storeFilterStates (VoiceState& state, Float4 values) noexcept;
+
         // The voice phases one sample on.
         Float4 advancePhases (Float4 a) const noexcept;
 
@@ -120,8 +131,9 @@ namespace engine
         // turn in one sample; keep its phase within one turn so it never loses precision.
         static float withinOneTurn (float lfoPhase) noexcept;
 
-        // readLinear at the same four positions in two lines of n samples each, lane for lane.
-        static void readLinearTwo (const float* first, const float* second, int n, Float4 position, Float4& fromFirst, Float4& fromSecond) noexcept;
+        // readLinear at the same four positions A and the same four positions B in two lines of n
+        // samples each, lane for lane: [0] from positions A, [1] from positions B.
+        static void readLinearTwo (const float* first, const float* second, int n, Float4 positionA, Float4 positionB, Float4 (&fromFirst)[2], Float4 (&fromSecond)[2]) noexcept;
 
         // The rare cases of processPair, kept out of line so that its usual path stays small:
         // a pair that cannot run side by side, channels whose phases or write indices differ,
@@ -135,6 +147,10 @@ namespace engine
 
         float sampleRateFloat = 44100.0f;
         BlockValues block;
+
+        // Each channel's flutter phase step, (base rate + 0.18 Hz per channel index) as radians per
+        // sample, worked out with the block values; sized by prepare, one per channel.
+        std::vector<float> flutterIncrement;
     };
 
     inline float PitchVoices::wrapPhase (float a, float b) noexcept
@@ -175,6 +191,20 @@ namespace engine
         return (tapA + tapB) / (windowA + windowB + Float4::broadcast (0.0001f)) * Float4::load (block.gain);
     }
 
+    BRIMVALE_ALWAYS_INLINE inline Float4 PitchVoices::loadFilterStates (const VoiceState& state) noexcept
+    {
+        alignas (16) float values[4];
+        std::memcpy (values, reinterpret_cast<const unsigned char*> (&state) + offsetof (VoiceState, lowState), sizeof (values));
+        return Float4::load (values);
+    }
+
+    BRIMVALE_ALWAYS_INLINE inline void PitchVoices::storeFilterStates (VoiceState& state, Float4 values) noexcept
+    {
+        alignas (16) float lanes[4];
+        values.store (lanes);
+        std::memcpy (reinterpret_cast<unsigned char*> (&state) + offsetof (VoiceState, lowState), lanes, sizeof (lanes));
+    }
+
     BRIMVALE_ALWAYS_INLINE inline Float4 PitchVoices::advancePhases (Float4 a) const noexcept
     {
         const auto one = Float4::broadcast (1.0f);
@@ -193,7 +223,6 @@ namespace engine
         if (lineLength < 1 || state.writePos < 0 || state.writePos >= lineLength)
             return x;
 
-        const auto sr = sampleRateFloat;
         const auto v = block.inputGain * finiteOrZero (x);
         const auto w = 0.98f * fastTanh (finiteOrZero (v) / 0.98f);
         line[(std::size_t) state.writePos] = w;
@@ -211,7 +240,7 @@ namespace engine
         state.lowState = block.lowCoefficient * state.lowState + block.lowInputWeight * w;
         state.highState = block.highCoefficient * state.highState + block.highInputWeight * w;
 
-        auto lfoPhase = state.lfoPhase + (block.flutterBaseHz + 0.18f * (float) channel) * twoPi / sr;
+        auto lfoPhase = state.lfoPhase + flutterIncrement[(std::size_t) channel];
         if (lfoPhase > twoPi)
             lfoPhase -= twoPi;
         state.lfoPhase = withinOneTurn (lfoPhase);
@@ -231,36 +260,48 @@ namespace engine
         return 0.98f * fastTanh (finiteOrZero (y) / 0.98f);
     }
 
-    // The wrap, the whole index and the fraction are worked out once for both lines, and each
-    // neighbouring pair of samples comes in one load.
-    BRIMVALE_ALWAYS_INLINE inline void PitchVoices::readLinearTwo (const float* first, const float* second, int n, Float4 position, Float4& fromFirst, Float4& fromSecond) noexcept
+    // The wrap, the whole index and the fraction are worked out once for both lines, the two
+    // taps' positions are checked together, and each neighbouring pair of samples comes in one load.
+    BRIMVALE_ALWAYS_INLINE inline void PitchVoices::readLinearTwo (const float* first, const float* second, int n, Float4 positionA, Float4 positionB, Float4 (&fromFirst)[2], Float4 (&fromSecond)[2]) noexcept
     {
         const auto zero = Float4::broadcast (0.0f);
         const auto size = Float4::broadcast ((float) n);
-        const auto inRange = greaterOrEqual (position, zero - size) & lessThan (position, size + size);
+        const auto low = zero - size;
+        const auto high = size + size;
+        const auto inRange = greaterOrEqual (positionA, low) & lessThan (positionA, high)
+            & greaterOrEqual (positionB, low) & lessThan (positionB, high);
         if (n > 1 && allSet (inRange))
         {
-            auto p = select (lessThan (position, zero), position + size, position);
-            p = select (greaterOrEqual (p, size), p - size, p);
+            const auto wrap = [&] (Float4 position)
+            {
+                const auto p = select (lessThan (position, zero), position + size, position);
+                return select (greaterOrEqual (p, size), p - size, p);
+            };
+            const Float4 p[2] = { wrap (positionA), wrap (positionB) };
 
             // Below n - 1 the index is at most n - 2, so its neighbour needs no wrap.
-            if (! anySet (greaterOrEqual (p, size - Float4::broadcast (1.0f))))
+            const auto last = size - Float4::broadcast (1.0f);
+            if (allSet (lessThan (p[0], last) & lessThan (p[1], last)))
             {
-                const auto whole = truncateToInt (p);
-                const auto frac = p - toFloat (whole);
-                alignas (16) std::int32_t index[4];
-                whole.store (index);
+                for (int t = 0; t < 2; ++t)
+                {
+                    const auto whole = truncateToInt (p[t]);
+                    const auto frac = p[t] - toFloat (whole);
+                    alignas (16) std::int32_t index[4];
+                    whole.store (index);
 
-                Float4 a, b;
-                loadPairs (first + index[0], first + index[1], first + index[2], first + index[3], a, b);
-                fromFirst = a + (b - a) * frac;
-                loadPairs (second + index[0], second + index[1], second + index[2], second + index[3], a, b);
-                fromSecond = a + (b - a) * frac;
+                    Float4 a, b;
+                    loadPairs (first + index[0], first + index[1], first + index[2], first + index[3], a, b);
+                    fromFirst[t] = a + (b - a) * frac;
+                    loadPairs (second + index[0], second + index[1], second + index[2], second + index[3], a, b);
+                    fromSecond[t] = a + (b - a) * frac;
+                }
                 return;
             }
         }
 
-        readLinearTwoAnywhere (first, second, n, position, fromFirst, fromSecond);
+        readLinearTwoAnywhere (first, second, n, positionA, fromFirst[0], fromSecond[0]);
+        readLinearTwoAnywhere (first, second, n, positionB, fromFirst[1], fromSecond[1]);
     }
 
     BRIMVALE_ALWAYS_INLINE inline Float4 PitchVoices::processPair (int first, Float4 x) noexcept
@@ -308,14 +349,13 @@ namespace engine
             const auto positionA = ratioMinusOne * (periodSamples * a) + behind;
             const auto positionB = ratioMinusOne * (periodSamples * b) + behind;
 
-            Float4 leftA, rightA, leftB, rightB;
-            readLinearTwo (leftLine, rightLine, lineLength, positionA, leftA, rightA);
-            readLinearTwo (leftLine, rightLine, lineLength, positionB, leftB, rightB);
+            Float4 leftTaps[2], rightTaps[2];
+            readLinearTwo (leftLine, rightLine, lineLength, positionA, positionB, leftTaps, rightTaps);
 
             const auto windows = windowA + windowB + c (0.0001f);
             const auto gain = Float4::load (block.gain);
-            leftTerms = (leftA * windowA + leftB * windowB) / windows * gain;
-            rightTerms = (rightA * windowA + rightB * windowB) / windows * gain;
+            leftTerms = (leftTaps[0] * windowA + leftTaps[1] * windowB) / windows * gain;
+            rightTerms = (rightTaps[0] * windowA + rightTaps[1] * windowB) / windows * gain;
 
             const auto advanced = advancePhases (a);
             advanced.store (left.phase);
@@ -327,11 +367,16 @@ namespace engine
         }
         const auto sum = runningSumsOfTwo (leftTerms, rightTerms);
 
-        const auto low = c (block.lowCoefficient) * Float4::of (left.lowState, right.lowState, 0.0f, 0.0f) + c (block.lowInputWeight) * w;
-        const auto high = c (block.highCoefficient) * Float4::of (left.highState, right.highState, 0.0f, 0.0f) + c (block.highInputWeight) * w;
+        // Both channels' filter states in two loads: (low, high) and (walk, flutter phase) pairs.
+        const auto leftStates = loadFilterStates (left);
+        const auto rightStates = loadFilterStates (right);
+        const auto lowsAndHighs = interleaveLow (leftStates, rightStates);
+        const auto walksAndPhases = interleaveHigh (leftStates, rightStates);
 
-        const auto increment = (c (block.flutterBaseHz) + Float4::of (0.18f * (float) first, 0.18f * (float) second, 0.0f, 0.0f)) * c (twoPi) / c (sampleRateFloat);
-        auto lfoPhase = Float4::of (left.lfoPhase, right.lfoPhase, 0.0f, 0.0f) + increment * pairLanes;
+        const auto low = c (block.lowCoefficient) * lowHalf (lowsAndHighs) + c (block.lowInputWeight) * w;
+        const auto high = c (block.highCoefficient) * highHalf (lowsAndHighs) + c (block.highInputWeight) * w;
+
+        auto lfoPhase = highHalf (walksAndPhases) + Float4::loadTwo (flutterIncrement.data() + first);
         lfoPhase = select (greaterThan (lfoPhase, c (twoPi)), lfoPhase - c (twoPi), lfoPhase);
         if (anySet (lessThan (lfoPhase, c (0.0f))) || anySet (greaterThan (lfoPhase, c (twoPi))))
             lfoPhase = withinOneTurnEachLane (lfoPhase);
@@ -340,7 +385,7 @@ namespace engine
         auto generators = Random4::loadTwo (rng);
         const auto r = generators.bipolar() * pairLanes;
         generators.storeTwo (rng);
-        const auto walk = c (0.996f) * Float4::of (left.walk, right.walk, 0.0f, 0.0f) + c (0.004f) * r;
+        const auto walk = c (0.996f) * lowHalf (walksAndPhases) + c (0.004f) * r;
 
         const auto y = c (block.dryLevel) * w
             + c (block.voiceLevel) * sum
@@ -349,19 +394,10 @@ namespace engine
             + (allSet (lessThan (abs (lfoPhase), c (fastSinLimit))) ? sineKernel (lfoPhase) : fastSinEachLane (lfoPhase)) * (sum + c (0.35f) * w) * c (block.flutterDepth)
             + c (block.walkDepth) * walk;
 
-        alignas (16) float lanes[4];
-        low.store (lanes);
-        left.lowState = lanes[0];
-        right.lowState = lanes[1];
-        high.store (lanes);
-        left.highState = lanes[0];
-        right.highState = lanes[1];
-        lfoPhase.store (lanes);
-        left.lfoPhase = lanes[0];
-        right.lfoPhase = lanes[1];
-        walk.store (lanes);
-        left.walk = lanes[0];
-        right.walk = lanes[1];
+        const auto lowHigh = interleaveLow (low, high);
+        const auto walkPhase = interleaveLow (walk, lfoPhase);
+        storeFilterStates (left, joinLowHalves (lowHigh, walkPhase));
+        storeFilterStates (right, joinHighHalves (lowHigh, walkPhase));
         left.rng = rng[0];
         right.rng = rng[1];
         left.writePos = left.writePos + 1 < lineLength ? left.writePos + 1 : 0;

@@ -89,6 +89,10 @@ namespace engine
 
         // {a0, b0, a1, b1}: two values of each channel of a pair side by side in one register.
         friend Float4 interleaveLow (Float4 a, Float4 b) noexcept { return { _mm_unpacklo_ps (a.v, b.v) }; }
+        // {a2, b2, a3, b3}: the same for the upper lanes.
+        friend Float4 interleaveHigh (Float4 a, Float4 b) noexcept { return { _mm_unpackhi_ps (a.v, b.v) }; }
+        // {a2, a3, b2, b3}: the upper counterpart of joinLowHalves.
+        friend Float4 joinHighHalves (Float4 a, Float4 b) noexcept { return { _mm_movehl_ps (b.v, a.v) }; }
 
         // {x0, x2, x0, x2} and {x1, x3, x1, x3}: the two halves of what interleaveLow built.
         friend Float4 evenLanes (Float4 x) noexcept { return { _mm_shuffle_ps (x.v, x.v, _MM_SHUFFLE (2, 0, 2, 0)) }; }
@@ -213,6 +217,8 @@ namespace engine
         friend bool firstTwoSet (Float4 mask) noexcept { return isSet (mask.v[0]) && isSet (mask.v[1]); }
 
         friend Float4 interleaveLow (Float4 a, Float4 b) noexcept { return { { a.v[0], b.v[0], a.v[1], b.v[1] } }; }
+        friend Float4 interleaveHigh (Float4 a, Float4 b) noexcept { return { { a.v[2], b.v[2], a.v[3], b.v[3] } }; }
+        friend Float4 joinHighHalves (Float4 a, Float4 b) noexcept { return { { a.v[2], a.v[3], b.v[2], b.v[3] } }; }
         friend Float4 evenLanes (Float4 x) noexcept { return { { x.v[0], x.v[2], x.v[0], x.v[2] } }; }
         friend Float4 oddLanes (Float4 x) noexcept { return { { x.v[1], x.v[3], x.v[1], x.v[3] } }; }
 
