@@ -109,29 +109,6 @@ namespace engine
         return v;
     }
 
-    // (((0 + a0) + a1) + a2) + a3 in lane 0 and the same sum of b in lane 1, 0 in lanes 2 and 3:
-    // each sum keeps the order of the one-channel loop.
-    BRIMVALE_ALWAYS_INLINE inline Float4 sumLanesOfTwo (Float4 a, Float4 b) noexcept
-    {
-#if BRIMVALE_SSE2
-        const auto low = _mm_unpacklo_ps (a.v, b.v); // a0 b0 a1 b1
-        const auto high = _mm_unpackhi_ps (a.v, b.v); // a2 b2 a3 b3
-        auto sum = _mm_add_ps (_mm_setzero_ps(), low);
-        sum = _mm_add_ps (sum, _mm_movehl_ps (low, low));
-        sum = _mm_add_ps (sum, high);
-        sum = _mm_add_ps (sum, _mm_movehl_ps (high, high));
-        return keepTwo (Float4 { sum });
-#else
-        auto sumA = 0.0f, sumB = 0.0f;
-        for (int k = 0; k < 4; ++k)
-        {
-            sumA = sumA + a.v[k];
-            sumB = sumB + b.v[k];
-        }
-        return Float4::of (sumA, sumB, 0.0f, 0.0f);
-#endif
-    }
-
     inline float AllpassLine::process (float x, float gain) noexcept
     {
         if (buffer.empty())
@@ -209,7 +186,7 @@ namespace engine
         const auto i = (std::size_t) first;
         const auto left = combs[i].processAll (in.lane (0), fb, damp);
         const auto right = combs[i + 1].processAll (in.lane (1), fb, damp);
-        auto s = Float4::broadcast (0.25f) * sumLanesOfTwo (left, right);
+        auto s = Float4::broadcast (0.25f) * runningSumsOfTwo (left, right);
 
         // Both channels' allpasses in lanes 0 and 1, one stage after the other.
         auto& leftAllpasses = allpasses[i];

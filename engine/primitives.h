@@ -216,42 +216,6 @@ namespace engine
         return a + (b - a) * frac;
     }
 
-    // Four readLinear calls on one line at once, lane for lane the same results. Positions in
-    // the usual -n..2n wrap with one comparison each; anything else takes the one-lane path.
-    BRIMVALE_ALWAYS_INLINE inline Float4 readLinear (const float* buffer, int n, Float4 position) noexcept
-    {
-        const auto size = Float4::broadcast ((float) n);
-        const auto inRange = greaterOrEqual (position, Float4::broadcast (0.0f) - size)
-            & lessThan (position, size + size);
-
-        if (buffer == nullptr || n <= 1 || ! allSet (inRange))
-            return Float4::of (readLinear (buffer, n, position.lane (0)),
-                readLinear (buffer, n, position.lane (1)),
-                readLinear (buffer, n, position.lane (2)),
-                readLinear (buffer, n, position.lane (3)));
-
-        auto p = select (lessThan (position, Float4::broadcast (0.0f)), position + size, position);
-        p = select (greaterOrEqual (p, size), p - size, p);
-
-        alignas (16) std::int32_t index[4];
-        truncateToInt (p).store (index);
-        float whole[4], first[4], second[4];
-        for (int k = 0; k < 4; ++k)
-        {
-            auto i = index[k];
-            if (i >= n) // rounding of a position just below n
-                i = n - 1;
-            whole[k] = (float) i;
-            first[k] = buffer[i];
-            second[k] = buffer[i + 1 < n ? i + 1 : 0];
-        }
-
-        // Built from registers, not reloaded from memory just written lane by lane.
-        const auto frac = p - Float4::of (whole[0], whole[1], whole[2], whole[3]);
-        const auto a = Float4::of (first[0], first[1], first[2], first[3]);
-        return a + (Float4::of (second[0], second[1], second[2], second[3]) - a) * frac;
-    }
-
     // readLinear over the lines of a pair of channels, both n long, lane for lane the same results:
     // lanes 0 and 2 read the first line, lanes 1 and 3 the second, so two taps of each channel of
     // a pair (the channels in lanes 0 and 1, as everywhere) go in one call.
@@ -287,6 +251,12 @@ namespace engine
         const auto frac = p - Float4::of (whole[0], whole[1], whole[2], whole[3]);
         const auto a = Float4::of (left[0], left[1], left[2], left[3]);
         return a + (Float4::of (right[0], right[1], right[2], right[3]) - a) * frac;
+    }
+
+    // Four readLinear calls on one line at once, lane for lane the same results.
+    BRIMVALE_ALWAYS_INLINE inline Float4 readLinear (const float* buffer, int n, Float4 position) noexcept
+    {
+        return readLinear (buffer, buffer, n, position);
     }
 
     // readLinear on two lines at once, one position each (lanes 0 and 1; lanes 2 and 3 come back
