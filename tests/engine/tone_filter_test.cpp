@@ -167,12 +167,7 @@ TEST (ToneFilterTest, PairRunsEachChannelExactlyAsAlone)
 {
     // The second and third rows pair channels that do not start at 0; the last two reach past
     // the prepared channels, where the pair falls back to the one-channel path.
-    struct Case
-    {
-        double rate;
-        int channels, first;
-    };
-    const Case cases[] = { { 48000.0, 2, 0 }, { 44100.0, 3, 1 }, { 8000.0, 4, 2 }, { 96000.0, 3, 2 }, { 48000.0, 2, -1 } };
+    const channel_pair::Layout cases[] = { { 48000.0, 2, 0 }, { 44100.0, 3, 1 }, { 8000.0, 4, 2 }, { 96000.0, 3, 2 }, { 48000.0, 2, -1 } };
     const auto nan = std::numeric_limits<float>::quiet_NaN();
 
     for (const auto& c : cases)

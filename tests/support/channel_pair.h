@@ -32,6 +32,14 @@ namespace channel_pair
         return level * tone + step;
     }
 
+    // Where a pair sits: at channel 0, at channels that do not start at 0, and reaching past the
+    // prepared channels (the last two), where a block falls back to its one-channel path.
+    struct Layout
+    {
+        double rate;
+        int channels, first;
+    };
+
     inline std::uint32_t bits (float x)
     {
         std::uint32_t b;
