@@ -101,6 +101,23 @@ namespace engine
         return Float4::load (out);
     }
 
+    // A gentle ceiling: ceiling x tanh (x / ceiling) is transparent for quiet samples and never
+    // reaches beyond +-ceiling, however loud the input (or a feedback path's build-up) gets.
+    inline float softLimit (float x, float ceiling) noexcept
+    {
+        return ceiling * fastTanh (x / ceiling);
+    }
+
+    BRIMVALE_ALWAYS_INLINE inline Float4 softLimit (Float4 x, Float4 ceiling) noexcept
+    {
+        return ceiling * fastTanh (x / ceiling);
+    }
+
+    BRIMVALE_ALWAYS_INLINE inline Float4 softLimit (Float4 x, float ceiling) noexcept
+    {
+        return softLimit (x, Float4::broadcast (ceiling));
+    }
+
     // sin in single precision within a few units in the last place of the library's sinf, at a
     // fraction of its cost (the windows and modulators run several per sample and channel). Exact
     // at 0; arguments the kernel does not cover (huge or not finite) go to the library.
@@ -368,5 +385,11 @@ namespace engine
     inline bool isValidChannel (int channel, std::size_t count) noexcept
     {
         return channel >= 0 && (std::size_t) channel < count;
+    }
+
+    // A stereo pair first, first + 1 whose channels are both among the count prepared.
+    inline bool isValidPair (int first, std::size_t count) noexcept
+    {
+        return first >= 0 && (std::size_t) first + 2 <= count;
     }
 } // namespace engine
