@@ -4,7 +4,9 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+// BRIMVALE_PLAIN_LANES forces the plain-array lanes that a machine without SSE2 (aarch64, say)
+// runs, so that path can be built and tested here too.
+#if ! BRIMVALE_PLAIN_LANES && (defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2))
 #include <emmintrin.h>
 #define BRIMVALE_SSE2 1
 #else
