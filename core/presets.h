@@ -32,6 +32,11 @@ FactoryPreset makeFactoryPreset (const juce::String& name,
     int oversampleIndex,
     const juce::String& description);
 
+// Reads a whole regular file of at most maximumBytes into the destination, through one open
+// descriptor that is checked before anything is read; false, at once, for anything else (a
+// folder, a device, a named pipe that nothing writes to) and for a longer file.
+bool readRegularFile (const juce::File& file, juce::int64 maximumBytes, juce::MemoryBlock& destination);
+
 // Built on first use and kept for the life of the program; every call returns the same table.
 const std::vector<FactoryPreset>& getFactoryPresets();
 

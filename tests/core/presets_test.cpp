@@ -544,6 +544,34 @@ TEST_F (UserPresetTest, OnlyRegularFilesAreListedAndReadAndNeverPastTheCap)
     }
 }
 
+TEST_F (UserPresetTest, ReadingTakesOnlyARegularFileAndNeverWaits)
+{
+    // A preset file can be swapped for a named pipe between the listing and the load; opening one
+    // for reading waits for a writer that never comes, so the read itself has to refuse it.
+    const auto pipe = scratchFolder().getChildFile ("pipe.vlpreset");
+    ASSERT_EQ (mkfifo (pipe.getFullPathName().toRawUTF8(), 0600), 0);
+    const juce::String text ("<VelloranPreset presetName=\"Plain\"/>");
+    const auto regular = writeScratch ("regular.vlpreset", text);
+
+    const std::pair<juce::File, bool> files[] = { { pipe, false }, { juce::File ("/dev/null"), false }, { scratchFolder(), false }, { regular, true } };
+    for (const auto& [file, shouldRead] : files)
+    {
+        SCOPED_TRACE (file.getFullPathName());
+
+        // In a child process with a deadline, so that an open that waits fails here and never
+        // hangs the tests.
+        const auto status = exitStatusWithin (std::chrono::seconds (10), [&]
+            {
+            juce::MemoryBlock bytes;
+            if (! readRegularFile (file, 1 << 20, bytes))
+                return 0;
+            return bytes.toString() == text ? 1 : 2; });
+
+        ASSERT_TRUE (status.has_value()) << "still opening after the deadline";
+        EXPECT_EQ (*status, shouldRead ? 1 : 0);
+    }
+}
+
 TEST_F (UserPresetTest, FilesInEveryEncodingTheXmlReaderKnowsLoad)
 {
     const auto text = juce::String::fromUTF8 ("<VelloranPreset presetName=\"Grief \xc3\xa9\"><Parameters><Parameter id=\"memory\" value=\"1000\"/></Parameters></VelloranPreset>");
