@@ -404,11 +404,15 @@ bool PresetManager::loadPresetFile (const juce::File& file)
     if (! readRegularFile (file, maximumPresetFileBytes, bytes))
         return false;
 
-    // Decoded as XmlDocument decodes a file (byte-order marks and UTF-16 too), then checked and
-    // parsed as that one text, so nothing the check did not see reaches the parser. Parsed from
-    // text alone, a document can never make the parser open a second file.
-    const auto text = juce::String::createStringFromData (bytes.getData(), (int) bytes.getSize());
-    const auto xml = parseOutsideDocument (text);
+    // Decoded as XmlDocument decodes a file (byte-order marks and UTF-16 too), with the bytes
+    // checked in their own encoding first, then checked and parsed as that one text, so nothing
+    // the check did not see reaches the parser. Parsed from text alone, a document can never make
+    // the parser open a second file.
+    const auto text = decodeDocumentText (bytes.getData(), bytes.getSize());
+    if (! text.has_value())
+        return false;
+
+    const auto xml = parseOutsideDocument (*text);
     if (xml == nullptr)
         return false;
 

@@ -85,8 +85,9 @@ public:
 
     bool savePreset (const juce::String& name, const juce::String& category, const juce::String& description);
     bool saveCurrentAsUserPreset();
-    // Reads a regular file of at most 1 MiB, whatever its reported size; anything else, and any
-    // text that is not safe to parse, is refused and changes nothing.
+    // Reads a regular file of at most 1 MiB, whatever its reported size; anything else, any bytes
+    // that are not well-formed in their encoding and any text that is not safe to parse are
+    // refused and change nothing.
     bool loadPresetFile (const juce::File& file);
     bool deleteCurrentUserPreset();
 

@@ -92,8 +92,11 @@ std::unique_ptr<juce::XmlElement> readStateBlock (const void* data, int sizeInBy
     if (textLength <= 0)
         return {};
 
-    const auto text = juce::String::fromUTF8 (static_cast<const char*> (data) + 8, juce::jmin (sizeInBytes - 8, textLength));
-    return parseOutsideDocument (text);
+    const auto text = decodeUtf8Text (static_cast<const char*> (data) + 8, (size_t) juce::jmin (sizeInBytes - 8, textLength));
+    if (! text.has_value())
+        return {};
+
+    return parseOutsideDocument (*text);
 }
 
 bool readVisualsEnabled (const juce::ValueTree& parameterState)

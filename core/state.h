@@ -17,8 +17,9 @@ juce::ValueTree extractParameterTree (const juce::ValueTree& source, const juce:
 juce::ValueTree sanitiseParameterState (const juce::ValueTree& state, juce::AudioProcessorValueTreeState& tree);
 
 // The document of a saved-state block, read as AudioProcessor::getXmlFromBinary reads it (magic
-// number, positive length, at most that many bytes of UTF-8 text), or nothing when the block is
-// refused or its text is not safe to parse. Bytes past the stated text are never looked at.
+// number, positive length, at most that many bytes of UTF-8 text, up to a zero byte), or nothing
+// when the block is refused or its text is not well-formed UTF-8 or not safe to parse. Bytes past
+// the stated text are never looked at.
 std::unique_ptr<juce::XmlElement> readStateBlock (const void* data, int sizeInBytes);
 
 // The editor's visual-effects switch as a parameter-tree state holds it: on unless the state says

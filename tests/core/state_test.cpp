@@ -441,3 +441,41 @@ TEST_F (StateTest, VisualEffectsSwitchIsNoParameterChangeAndSlotsAndPresetsLeave
     }
     userPreset.deleteFile();
 }
+
+namespace
+{
+    juce::String textOf (const juce::MemoryBlock& block)
+    {
+        return juce::String::fromUTF8 (static_cast<const char*> (block.getData()) + 8, (int) block.getSize() - 9);
+    }
+} // namespace
+
+TEST_F (StateTest, AnElementWithARepeatedAttributeRefusesTheState)
+{
+    processor.toggleABSlot();
+    setParameterValue (tree, "mix", 10.0f);
+    setParameterValue (tree, "mode", 0.0f);
+    setParameterValue (tree, "shame", 5000.0f);
+    const auto before = saveState (processor);
+    const auto valuesBefore = allValues (processor);
+    const auto text = textOf (before);
+
+    // Read, each would change a parameter now, and another one after the next save and load.
+    const std::pair<const char*, const char*> replacements[][2] = {
+        { { "<PARAM id=\"mix\" value=\"10.0\"/>", "<PARAM id=\"mix\" value=\"42.0\" id=\"bypass\"/>" } },
+        { { "<PARAM id=\"shame\" value=\"5000.0\"/>", "<PARAM id=\"shame\" id=\"mode\" value=\"3.0\"/>" } },
+        { { "<Parameter id=\"memory\" value=\"260.0\"/>", "<Parameter id=\"memory\" value=\"900.0\" value=\"260.0\"/>" } },
+        { { "activeABSlot=\"B\"", "activeABSlot=\"A\" activeABSlot=\"B\"" } },
+    };
+
+    for (const auto& replacement : replacements)
+    {
+        const auto& [from, to] = replacement[0];
+        SCOPED_TRACE (to);
+        ASSERT_TRUE (text.contains (from));
+        const auto block = stateBlockAround (text.replaceFirstOccurrenceOf (from, to).toStdString());
+        processor.setStateInformation (block.getData(), (int) block.getSize());
+        EXPECT_EQ (allValues (processor), valuesBefore);
+        EXPECT_EQ (saveState (processor), before);
+    }
+}
