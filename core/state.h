@@ -26,7 +26,8 @@ juce::ValueTree sanitiseParameterState (const juce::ValueTree& state, juce::Audi
 // of those entries. Other elements and attributes are dropped. One pass over the entries.
 juce::ValueTree sanitiseSlot (const juce::ValueTree& slot, const juce::Identifier& type, juce::AudioProcessorValueTreeState& tree);
 
-// Our states take a few kilobytes; the text of a block is read only up to this size.
+// Our states take a few kilobytes; a block whose stated text is longer than this is refused
+// unread, so that no state call takes long, whatever a host hands in.
 constexpr int maximumStateTextBytes = 1 << 20;
 
 // The document of a saved-state block, read as AudioProcessor::getXmlFromBinary reads it (magic
