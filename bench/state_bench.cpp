@@ -1,4 +1,5 @@
 #include "core/processor.h"
+#include "tests/support/state_block.h"
 
 #include <benchmark/benchmark.h>
 
@@ -40,7 +41,33 @@ namespace
         for (auto _ : state)
             processor.setStateInformation (block.getData(), (int) block.getSize());
     }
+
+    // A host handing in the largest state read (1 MiB of text) made of one kind of entry over and
+    // over: parameter entries whose value is "nan", the same with a finite value, elements the
+    // state does not know, or "nan" entries each followed by such an element. The second argument
+    // 1 makes the text 13 MiB, which is refused unread.
+    void restoreLargestState (benchmark::State& state)
+    {
+        const char* const entries[] = { "<PARAM id=\"mix\" value=\"nan\"/>", "<PARAM id=\"mix\" value=\"50\"/>", "<x/>", "<PARAM id=\"mix\" value=\"nan\"/><x/>" };
+        const std::string entry = entries[state.range (0)];
+        const auto size = state.range (1) == 0 ? (size_t) 1 << 20 : (size_t) 13 << 20;
+
+        const std::string head = "<VelloranState activeABSlot=\"A\"><PARAMETERS>", tail = "</PARAMETERS></VelloranState>";
+        auto text = head;
+        while (text.size() + entry.size() + tail.size() <= size)
+            text += entry;
+        text += tail;
+
+        const auto block = stateBlockAround (text);
+        VelloranAudioProcessor processor;
+        for (auto _ : state)
+            processor.setStateInformation (block.getData(), (int) block.getSize());
+
+        if (text.size() <= (size_t) maximumStateTextBytes)
+            state.SetBytesProcessed ((int64_t) state.iterations() * (int64_t) text.size());
+    }
 } // namespace
 
 BENCHMARK (safeToParse)->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond);
 BENCHMARK (restoreState)->Unit (benchmark::kMicrosecond);
+BENCHMARK (restoreLargestState)->Args ({ 0, 0 })->Args ({ 1, 0 })->Args ({ 2, 0 })->Args ({ 3, 0 })->Args ({ 0, 1 })->Args ({ 3, 1 })->Unit (benchmark::kMicrosecond);

@@ -8,7 +8,10 @@
 #if JUCE_WINDOWS
 #include <filesystem>
 #else
+#include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace
@@ -78,6 +81,61 @@ namespace
         return juce::String (text.getCharPointer(), end);
     }
 } // namespace
+
+bool readRegularFile (const juce::File& file, juce::int64 maximumBytes, juce::MemoryBlock& destination)
+{
+    destination.reset();
+
+#if JUCE_WINDOWS
+    if (! isRegularFile (file))
+        return false;
+
+    // At most one byte past the cap is read, so the cap holds whatever size the file reports.
+    juce::FileInputStream stream (file);
+    if (! stream.openedOk())
+        return false;
+
+    stream.readIntoMemoryBlock (destination, (juce::pointer_sized_int) (maximumBytes + 1));
+    return ! stream.getStatus().failed() && (juce::int64) destination.getSize() <= maximumBytes;
+#else
+    const auto path = file.getFullPathName();
+    if (path.isEmpty())
+        return false;
+
+    // Opened without waiting: a named pipe would block the open until something wrote to it. Once
+    // open, the descriptor is checked and read, so the file read is the file checked, whatever
+    // replaced the path in between.
+    const auto descriptor = open (path.toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0)
+        return false;
+
+    struct stat info;
+    auto ok = fstat (descriptor, &info) == 0 && S_ISREG (info.st_mode);
+
+    // At most one byte past the cap is read, so the cap holds whatever size the file reports.
+    char chunk[16384];
+    while (ok)
+    {
+        const auto wanted = (size_t) juce::jmin ((juce::int64) sizeof (chunk), maximumBytes + 1 - (juce::int64) destination.getSize());
+        const auto got = read (descriptor, chunk, wanted);
+
+        if (got < 0 && errno == EINTR)
+            continue;
+
+        if (got <= 0)
+        {
+            ok = got == 0;
+            break;
+        }
+
+        destination.append (chunk, (size_t) got);
+        ok = (juce::int64) destination.getSize() <= maximumBytes;
+    }
+
+    close (descriptor);
+    return ok;
+#endif
+}
 
 FactoryPreset makeFactoryPreset (const juce::String& name,
     const juce::String& modeName,
@@ -342,26 +400,19 @@ bool PresetManager::saveCurrentAsUserPreset()
 
 bool PresetManager::loadPresetFile (const juce::File& file)
 {
-    if (! isRegularFile (file))
+    juce::MemoryBlock bytes;
+    if (! readRegularFile (file, maximumPresetFileBytes, bytes))
         return false;
 
-    // At most one byte past the cap is read, so the cap holds whatever size the file reports.
-    juce::MemoryBlock bytes;
-    {
-        juce::FileInputStream stream (file);
-        if (! stream.openedOk())
-            return false;
+    // Decoded as XmlDocument decodes a file (byte-order marks and UTF-16 too), with the bytes
+    // checked in their own encoding first, then checked and parsed as that one text, so nothing
+    // the check did not see reaches the parser. Parsed from text alone, a document can never make
+    // the parser open a second file.
+    const auto text = decodeDocumentText (bytes.getData(), bytes.getSize());
+    if (! text.has_value())
+        return false;
 
-        stream.readIntoMemoryBlock (bytes, (juce::pointer_sized_int) (maximumPresetFileBytes + 1));
-        if (stream.getStatus().failed() || (juce::int64) bytes.getSize() > maximumPresetFileBytes)
-            return false;
-    }
-
-    // Decoded as XmlDocument decodes a file (byte-order marks and UTF-16 too), then checked and
-    // parsed as that one text, so nothing the check did not see reaches the parser. Parsed from
-    // text alone, a document can never make the parser open a second file.
-    const auto text = juce::String::createStringFromData (bytes.getData(), (int) bytes.getSize());
-    const auto xml = parseOutsideDocument (text);
+    const auto xml = parseOutsideDocument (*text);
     if (xml == nullptr)
         return false;
 

@@ -32,6 +32,11 @@ FactoryPreset makeFactoryPreset (const juce::String& name,
     int oversampleIndex,
     const juce::String& description);
 
+// Reads a whole regular file of at most maximumBytes into the destination, through one open
+// descriptor that is checked before anything is read; false, at once, for anything else (a
+// folder, a device, a named pipe that nothing writes to) and for a longer file.
+bool readRegularFile (const juce::File& file, juce::int64 maximumBytes, juce::MemoryBlock& destination);
+
 // Built on first use and kept for the life of the program; every call returns the same table.
 const std::vector<FactoryPreset>& getFactoryPresets();
 
@@ -80,8 +85,9 @@ public:
 
     bool savePreset (const juce::String& name, const juce::String& category, const juce::String& description);
     bool saveCurrentAsUserPreset();
-    // Reads a regular file of at most 1 MiB, whatever its reported size; anything else, and any
-    // text that is not safe to parse, is refused and changes nothing.
+    // Reads a regular file of at most 1 MiB, whatever its reported size; anything else, any bytes
+    // that are not well-formed in their encoding and any text that is not safe to parse are
+    // refused and change nothing.
     bool loadPresetFile (const juce::File& file);
     bool deleteCurrentUserPreset();
 

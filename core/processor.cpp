@@ -156,8 +156,10 @@ void VelloranAudioProcessor::setStateInformation (const void* data, int sizeInBy
     const juce::ScopedLock lock (slotLock);
 
     // A block from a shared project or another host is outside input: one that JUCE's parser
-    // could recurse, loop or read past the end on (a document type, deep nesting, broken text) is
-    // refused before it reaches the parser, and changes nothing.
+    // could recurse, loop or read past the end on (a document type, deep nesting, broken text),
+    // one that is not well-formed, and one far larger than any state of ours are refused before
+    // they reach the parser, and change nothing. Of an accepted one only what our states hold is
+    // kept, so the next save writes our own state again, which always loads.
     const auto xml = readStateBlock (data, sizeInBytes);
     if (xml == nullptr)
         return;
@@ -183,9 +185,9 @@ void VelloranAudioProcessor::setStateInformation (const void* data, int sizeInBy
     }
 
     if (auto slot = tree.getChildWithName (StateIds::slotA); slot.isValid())
-        abSlotA = slot.createCopy();
+        abSlotA = sanitiseSlot (slot, StateIds::slotA, parameterTree);
     if (auto slot = tree.getChildWithName (StateIds::slotB); slot.isValid())
-        abSlotB = slot.createCopy();
+        abSlotB = sanitiseSlot (slot, StateIds::slotB, parameterTree);
 
     activeSlotIsB = tree[StateIds::activeSlot].toString() == "B";
 }

@@ -1,6 +1,129 @@
 #include "core/safe_xml.h"
 
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <string_view>
 #include <utility>
+#include <vector>
+
+bool isWellFormedUtf8 (const char* text, size_t count) noexcept
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*> (text);
+
+    for (size_t i = 0; i < count;)
+    {
+        const auto lead = bytes[i];
+        if (lead < 0x80)
+        {
+            ++i;
+            continue;
+        }
+
+        // The bytes that may follow each lead byte, after RFC 3629's table.
+        size_t following = 0;
+        unsigned char low = 0x80, high = 0xbf;
+
+        if (lead >= 0xc2 && lead <= 0xdf)
+            following = 1;
+        else if (lead == 0xe0)
+            following = 2, low = 0xa0; // over-long below
+        else if (lead == 0xed)
+            following = 2, high = 0x9f; // surrogates above
+        else if (lead >= 0xe1 && lead <= 0xef)
+            following = 2;
+        else if (lead == 0xf0)
+            following = 3, low = 0x90; // over-long below
+        else if (lead == 0xf4)
+            following = 3, high = 0x8f; // past U+10FFFF above
+        else if (lead >= 0xf1 && lead <= 0xf3)
+            following = 3;
+        else
+            return false; // a continuation byte, an over-long two-byte lead or no lead at all
+
+        if (count - i <= following || bytes[i + 1] < low || bytes[i + 1] > high)
+            return false;
+
+        for (size_t k = 2; k <= following; ++k)
+            if ((bytes[i + k] & 0xc0) != 0x80)
+                return false;
+
+        i += following + 1;
+    }
+
+    return true;
+}
+
+std::optional<juce::String> decodeUtf8Text (const char* bytes, size_t count)
+{
+    if (bytes == nullptr || count == 0)
+        return juce::String();
+
+    const auto* zero = static_cast<const char*> (std::memchr (bytes, 0, count));
+    const auto length = zero != nullptr ? (size_t) (zero - bytes) : count;
+
+    if (length > (size_t) std::numeric_limits<int>::max() || ! isWellFormedUtf8 (bytes, length))
+        return std::nullopt;
+
+    return juce::String::fromUTF8 (bytes, (int) length);
+}
+
+namespace
+{
+    std::optional<juce::String> decodeUtf16Text (const unsigned char* bytes, size_t size, bool bigEndian)
+    {
+        const auto units = size / 2;
+        const auto unitAt = [bytes, bigEndian] (size_t index)
+        {
+            const juce::uint32 first = bytes[2 * index], second = bytes[2 * index + 1];
+            return bigEndian ? (first << 8) | second : (second << 8) | first;
+        };
+
+        std::vector<juce::juce_wchar> characters;
+        characters.reserve (units + 1);
+        bool ended = false;
+
+        for (size_t i = 0; i < units && ! ended; ++i)
+        {
+            auto unit = unitAt (i);
+
+            if (unit == 0)
+                ended = true;
+            else if (unit >= 0xdc00 && unit <= 0xdfff)
+                return std::nullopt;
+            else if (unit >= 0xd800 && unit <= 0xdbff)
+            {
+                const auto second = i + 1 < units ? unitAt (++i) : 0u;
+                if (second < 0xdc00 || second > 0xdfff)
+                    return std::nullopt;
+
+                unit = 0x10000 + ((unit - 0xd800) << 10) + (second - 0xdc00);
+            }
+
+            if (! ended)
+                characters.push_back ((juce::juce_wchar) unit);
+        }
+
+        if (! ended && size % 2 != 0)
+            return std::nullopt;
+
+        characters.push_back (0);
+        return juce::String (juce::CharPointer_UTF32 (characters.data()));
+    }
+} // namespace
+
+std::optional<juce::String> decodeDocumentText (const void* data, size_t size)
+{
+    const auto* bytes = static_cast<const unsigned char*> (data);
+    if (bytes == nullptr || size == 0)
+        return juce::String();
+
+    if (size >= 2 && ((bytes[0] == 0xff && bytes[1] == 0xfe) || (bytes[0] == 0xfe && bytes[1] == 0xff)))
+        return decodeUtf16Text (bytes + 2, size - 2, bytes[0] == 0xfe);
+
+    const auto skipped = size >= 3 && bytes[0] == 0xef && bytes[1] == 0xbb && bytes[2] == 0xbf ? size_t { 3 } : size_t { 0 };
+    return decodeUtf8Text (static_cast<const char*> (data) + skipped, size - skipped);
+}
 
 bool containsDocumentTypeDeclaration (const juce::String& text)
 {
@@ -324,7 +447,19 @@ namespace
             }
 
             input = nameEnd;
+            attributeNames.clear();
+            const auto start = readAttributes();
 
+            if (! refused && repeatsAnAttributeName())
+                refused = true;
+
+            return refused ? Start::none : start;
+        }
+
+        // The attributes of a start tag, up to where the parser stops reading them. The name of
+        // each attribute the parser keeps is noted.
+        Start readAttributes()
+        {
             for (;;)
             {
                 skipWhiteSpace();
@@ -345,7 +480,9 @@ namespace
                 if (! isNameCharacter (c))
                     return Start::closed;
 
+                const auto nameStart = input.getAddress();
                 input = endOfName (input);
+                const std::string_view name (nameStart, (size_t) (input.getAddress() - nameStart));
                 skipWhiteSpace();
 
                 if (readNextChar() != '=')
@@ -356,11 +493,23 @@ namespace
                 if (*input != '"' && *input != '\'')
                     return Start::closed;
 
+                attributeNames.push_back (name);
                 readQuotedString();
 
                 if (refused)
                     return Start::none;
             }
+        }
+
+        // The names are compared sorted, so an element with thousands of them costs no more than
+        // sorting them.
+        bool repeatsAnAttributeName()
+        {
+            if (attributeNames.size() < 2)
+                return false;
+
+            std::sort (attributeNames.begin(), attributeNames.end());
+            return std::adjacent_find (attributeNames.begin(), attributeNames.end()) != attributeNames.end();
         }
 
         // One turn of the parser's loop over an element's children.
@@ -472,6 +621,7 @@ namespace
         }
 
         TextPointer input;
+        std::vector<std::string_view> attributeNames;
         const int enclosing;
         const int limit;
         const bool insideEntityName;
@@ -480,33 +630,18 @@ namespace
     };
 } // namespace
 
-namespace
-{
-    // JUCE's UTF-8 pointer steps over as many bytes as a lead byte announces without looking at
-    // them, so in text holding a malformed sequence the parser (and any walk that follows it) can
-    // step past the end of the text. Such text is written out afresh, each character as the
-    // decoder reads it; well-formed text is used as it is.
-    juce::String wellFormed (const juce::String& text)
-    {
-        if (juce::CharPointer_UTF8::isValidString (text.toRawUTF8(), (int) text.getNumBytesAsUTF8()))
-            return text;
-
-        return juce::String (text.toUTF32());
-    }
-} // namespace
-
 bool isSafeToParse (const juce::String& text, int depthLimit)
 {
-    const auto checked = wellFormed (text);
-    return ! containsDocumentTypeDeclaration (checked)
-        && ! ElementDepthWalk (checked.getCharPointer(), 0, depthLimit, false).documentIsRefused();
+    const auto* bytes = text.toRawUTF8();
+    return isWellFormedUtf8 (bytes, std::strlen (bytes))
+        && ! containsDocumentTypeDeclaration (text)
+        && ! ElementDepthWalk (text.getCharPointer(), 0, depthLimit, false).documentIsRefused();
 }
 
 std::unique_ptr<juce::XmlElement> parseOutsideDocument (const juce::String& text)
 {
-    const auto checked = wellFormed (text);
-    if (! isSafeToParse (checked))
+    if (! isSafeToParse (text))
         return {};
 
-    return juce::parseXML (checked);
+    return juce::parseXML (text);
 }

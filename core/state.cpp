@@ -2,7 +2,9 @@
 
 #include "core/parameters.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 juce::ValueTree makeSlotSnapshot (juce::AudioProcessorValueTreeState& tree, const juce::Identifier& type)
 {
@@ -47,25 +49,72 @@ juce::ValueTree extractParameterTree (const juce::ValueTree& source, const juce:
     return result;
 }
 
-juce::ValueTree sanitiseParameterState (const juce::ValueTree& state, juce::AudioProcessorValueTreeState& tree)
+namespace
 {
-    auto result = state.createCopy();
-
-    // JUCE applies every child that carries a parameter's ID, whatever its type.
-    for (auto i = result.getNumChildren(); --i >= 0;)
+    // The value an entry holds, as the number it reads as; nothing when it holds none.
+    void copyValue (const juce::ValueTree& from, juce::ValueTree& to)
     {
-        const auto child = result.getChild (i);
-        if (tree.getParameter (child[StateIds::id].toString()) == nullptr || ! child.hasProperty (StateIds::value))
-            continue;
-
-        if (! std::isfinite ((float) (double) child[StateIds::value]))
-            result.removeChild (i, nullptr);
+        if (from.hasProperty (StateIds::value))
+            to.setProperty (StateIds::value, (double) from[StateIds::value], nullptr);
     }
 
-    for (auto* parameter : tree.processor.getParameters())
+    bool holdsUsableValue (const juce::ValueTree& entry)
     {
-        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
-        if (ranged == nullptr || result.getChildWithProperty (StateIds::id, ranged->getParameterID()).isValid())
+        return ! entry.hasProperty (StateIds::value) || std::isfinite ((float) (double) entry[StateIds::value]);
+    }
+
+    // For each parameter, by its index, the position of the entry of the given type that is
+    // applied last: one that names the parameter and holds a usable value. -1 where none does.
+    std::vector<int> lastUsableEntries (const juce::ValueTree& list, const juce::Identifier& type, juce::AudioProcessorValueTreeState& tree)
+    {
+        std::vector<int> chosen ((size_t) tree.processor.getParameters().size(), -1);
+
+        for (int i = 0; i < list.getNumChildren(); ++i)
+        {
+            const auto entry = list.getChild (i);
+            if (! entry.hasType (type) || ! holdsUsableValue (entry))
+                continue;
+
+            if (auto* parameter = tree.getParameter (entry[StateIds::id].toString()))
+                if (juce::isPositiveAndBelow (parameter->getParameterIndex(), (int) chosen.size()))
+                    chosen[(size_t) parameter->getParameterIndex()] = i;
+        }
+
+        return chosen;
+    }
+
+    // Fresh entries of the given type for the chosen ones, in the list's order.
+    void appendChosenEntries (juce::ValueTree& result, const juce::ValueTree& list, std::vector<int> chosen, const juce::Identifier& type)
+    {
+        chosen.erase (std::remove (chosen.begin(), chosen.end(), -1), chosen.end());
+        std::sort (chosen.begin(), chosen.end());
+
+        for (const auto position : chosen)
+        {
+            const auto source = list.getChild (position);
+            juce::ValueTree entry (type);
+            entry.setProperty (StateIds::id, source[StateIds::id].toString(), nullptr);
+            copyValue (source, entry);
+            result.appendChild (entry, nullptr);
+        }
+    }
+} // namespace
+
+juce::ValueTree sanitiseParameterState (const juce::ValueTree& state, juce::AudioProcessorValueTreeState& tree)
+{
+    juce::ValueTree result (StateIds::parameters);
+
+    if (state.hasProperty (StateIds::visualsEnabled))
+        result.setProperty (StateIds::visualsEnabled, readVisualsEnabled (state), nullptr);
+
+    const auto chosen = lastUsableEntries (state, StateIds::param, tree);
+    appendChosenEntries (result, state, chosen, StateIds::param);
+
+    const auto& parameters = tree.processor.getParameters();
+    for (int index = 0; index < parameters.size(); ++index)
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameters[index]);
+        if (ranged == nullptr || chosen[(size_t) index] >= 0)
             continue;
 
         auto* current = tree.getRawParameterValue (ranged->getParameterID());
@@ -81,6 +130,13 @@ juce::ValueTree sanitiseParameterState (const juce::ValueTree& state, juce::Audi
     return result;
 }
 
+juce::ValueTree sanitiseSlot (const juce::ValueTree& slot, const juce::Identifier& type, juce::AudioProcessorValueTreeState& tree)
+{
+    juce::ValueTree result (type);
+    appendChosenEntries (result, slot, lastUsableEntries (slot, StateIds::parameter, tree), StateIds::parameter);
+    return result;
+}
+
 std::unique_ptr<juce::XmlElement> readStateBlock (const void* data, int sizeInBytes)
 {
     constexpr juce::uint32 magicXmlNumber = 0x21324356;
@@ -92,8 +148,15 @@ std::unique_ptr<juce::XmlElement> readStateBlock (const void* data, int sizeInBy
     if (textLength <= 0)
         return {};
 
-    const auto text = juce::String::fromUTF8 (static_cast<const char*> (data) + 8, juce::jmin (sizeInBytes - 8, textLength));
-    return parseOutsideDocument (text);
+    const auto available = juce::jmin (sizeInBytes - 8, textLength);
+    if (available > maximumStateTextBytes)
+        return {};
+
+    const auto text = decodeUtf8Text (static_cast<const char*> (data) + 8, (size_t) available);
+    if (! text.has_value())
+        return {};
+
+    return parseOutsideDocument (*text);
 }
 
 bool readVisualsEnabled (const juce::ValueTree& parameterState)

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <random>
@@ -14,7 +15,7 @@
 // its own outcome: damage that keeps the document readable must apply exactly what the document
 // still says, damage built to make it unreadable must change nothing, and random byte damage,
 // whose outcome no case can know, must never crash or leave a parameter non-finite or out of
-// range.
+// range. Whatever state is accepted, what the processor saves next loads again the same.
 namespace
 {
     constexpr int copiesPerInput = 3000;
@@ -166,6 +167,46 @@ namespace
         }
     }
 
+    // A value as a parameter reads it: text becomes a number the way the processor reads it.
+    struct SlotValue
+    {
+        juce::String element, id;
+        bool hasValue = false;
+        float value = 0.0f;
+
+        bool operator== (const SlotValue& other) const
+        {
+            return element == other.element && id == other.id && hasValue == other.hasValue
+                && (value == other.value || (std::isnan (value) && std::isnan (other.value)));
+        }
+    };
+
+    std::vector<SlotValue> slotValues (const juce::ValueTree& slot)
+    {
+        std::vector<SlotValue> values;
+        for (const auto& child : slot)
+            values.push_back ({ child.getType().toString(), child["id"].toString(), child.hasProperty ("value"), (float) (double) child["value"] });
+        return values;
+    }
+
+    // What the processor saves loads again into another instance, which then holds the same
+    // parameters, slots, active slot and visual-effects setting; and the save holds no more than
+    // a state of ours does, so nothing a host hands in grows what is written.
+    void expectSavedStateLoadsAgain (VelloranAudioProcessor& processor, VelloranAudioProcessor& other, const juce::MemoryBlock& otherBaseline, size_t largestOwnState)
+    {
+        juce::MemoryBlock saved;
+        processor.getStateInformation (saved);
+        EXPECT_LE (saved.getSize(), largestOwnState);
+
+        other.setStateInformation (otherBaseline.getData(), (int) otherBaseline.getSize());
+        other.setStateInformation (saved.getData(), (int) saved.getSize());
+        EXPECT_EQ (allValues (other), allValues (processor));
+        EXPECT_TRUE (slotValues (other.abSlotA) == slotValues (processor.abSlotA));
+        EXPECT_TRUE (slotValues (other.abSlotB) == slotValues (processor.abSlotB));
+        EXPECT_EQ ((bool) other.activeSlotIsB, (bool) processor.activeSlotIsB);
+        EXPECT_EQ (other.isVisualsEnabled(), processor.isVisualsEnabled());
+    }
+
     // The entries of a slot the processor holds, to compare with and to expect from a switch.
     std::vector<Entry> entriesOf (const juce::ValueTree& slot)
     {
@@ -183,16 +224,30 @@ namespace
         return entries;
     }
 
-    void expectSlotHolds (const juce::ValueTree& slot, const std::vector<Entry>& entries)
+    // What a slot keeps of a damaged list: for each parameter, the entry a switch applies last.
+    std::vector<SlotValue> keptEntries (const std::vector<Entry>& entries, const juce::StringArray& ids)
     {
-        const auto held = entriesOf (slot);
-        ASSERT_EQ (held.size(), entries.size());
-        for (size_t i = 0; i < held.size(); ++i)
+        const auto applies = [&] (const Entry& entry)
+        { return entry.element == "Parameter" && entry.usable && ids.contains (entry.id); };
+
+        std::vector<SlotValue> kept;
+        for (auto entry = entries.begin(); entry != entries.end(); ++entry)
         {
-            EXPECT_EQ (held[i].element, entries[i].element);
-            EXPECT_EQ (held[i].id, entries[i].id);
-            EXPECT_EQ (held[i].value, entries[i].value);
+            const auto overridden = std::any_of (entry + 1, entries.end(), [&] (const Entry& later)
+                { return applies (later) && later.id == entry->id; });
+
+            if (applies (*entry) && ! overridden)
+                kept.push_back ({ entry->element, entry->id, entry->value.has_value(), (float) entry->value.value_or ("0").getDoubleValue() });
         }
+        return kept;
+    }
+
+    void expectSlotHolds (const juce::ValueTree& slot, const std::vector<SlotValue>& expected)
+    {
+        const auto held = slotValues (slot);
+        ASSERT_EQ (held.size(), expected.size());
+        for (size_t i = 0; i < held.size(); ++i)
+            EXPECT_TRUE (held[i] == expected[i]) << held[i].id << " " << held[i].value << ", expected " << expected[i].id << " " << expected[i].value;
     }
 
     std::string mutateBytes (std::string text, Random& random)
@@ -268,6 +323,17 @@ TEST (CorruptInputTest, DamagedStateBlocksApplyWhatTheyStillSayOrNothing)
     juce::MemoryBlock baseline;
     processor.getStateInformation (baseline);
 
+    // Another instance, in a state of its own, that loads what the first one saves.
+    VelloranAudioProcessor reloaded;
+    setParameterValue (reloaded.parameterTree, "output_gain", -11.5f);
+    reloaded.toggleABSlot();
+    setParameterValue (reloaded.parameterTree, "memory", 1999.0f);
+    reloaded.toggleABSlot();
+    reloaded.setVisualsEnabled (false);
+    juce::MemoryBlock reloadedBaseline;
+    reloaded.getStateInformation (reloadedBaseline);
+    const auto largestOwnState = 2 * real.getSize();
+
     const auto allIds = idsOf (processor, false);
     const auto storedIds = idsOf (processor, true);
     const char* const activeTexts[] = { " activeABSlot=\"A\"", " activeABSlot=\"B\"", " activeABSlot=\"b\"", " activeABSlot=\"\"", "" };
@@ -278,8 +344,8 @@ TEST (CorruptInputTest, DamagedStateBlocksApplyWhatTheyStillSayOrNothing)
         SCOPED_TRACE (copy);
         processor.setStateInformation (baseline.getData(), (int) baseline.getSize());
         const auto before = allValues (processor);
-        const auto slotA = entriesOf (processor.abSlotA);
-        const auto slotB = entriesOf (processor.abSlotB);
+        const auto slotA = slotValues (processor.abSlotA);
+        const auto slotB = slotValues (processor.abSlotB);
 
         // A readable document with some of its parts, whose entries took damage.
         const auto activeText = juce::String (activeTexts[random.pick (std::size (activeTexts))]);
@@ -300,10 +366,11 @@ TEST (CorruptInputTest, DamagedStateBlocksApplyWhatTheyStillSayOrNothing)
                 const auto block = stateBlockAround (document);
                 processor.setStateInformation (block.getData(), (int) block.getSize());
 
-                expectApplied (processor, before, hasParameters ? parameters : std::vector<Entry>());
-                expectSlotHolds (processor.abSlotA, hasSlotA ? documentSlotA : slotA);
-                expectSlotHolds (processor.abSlotB, hasSlotB ? documentSlotB : slotB);
+                expectApplied (processor, before, hasParameters ? parameters : std::vector<Entry>(), "PARAM");
+                expectSlotHolds (processor.abSlotA, hasSlotA ? keptEntries (documentSlotA, allIds) : slotA);
+                expectSlotHolds (processor.abSlotB, hasSlotB ? keptEntries (documentSlotB, allIds) : slotB);
                 EXPECT_EQ ((bool) processor.activeSlotIsB, activeText == " activeABSlot=\"B\"");
+                expectSavedStateLoadsAgain (processor, reloaded, reloadedBaseline, largestOwnState);
 
                 // Entering the other slot applies only what that slot still holds.
                 const auto entering = entriesOf (processor.activeSlotIsB ? processor.abSlotA : processor.abSlotB);
@@ -328,6 +395,7 @@ TEST (CorruptInputTest, DamagedStateBlocksApplyWhatTheyStillSayOrNothing)
                 expectSlotHolds (processor.abSlotA, slotA);
                 expectSlotHolds (processor.abSlotB, slotB);
                 EXPECT_TRUE (processor.activeSlotIsB);
+                expectSavedStateLoadsAgain (processor, reloaded, reloadedBaseline, largestOwnState);
                 break;
             }
             default:
@@ -336,6 +404,7 @@ TEST (CorruptInputTest, DamagedStateBlocksApplyWhatTheyStillSayOrNothing)
                 const auto block = copy % 2 == 0 ? juce::MemoryBlock (bytes.data(), bytes.size()) : stateBlockAround (bytes);
                 processor.setStateInformation (block.getData(), (int) block.getSize());
                 expectAllFiniteAndNormalised (processor);
+                expectSavedStateLoadsAgain (processor, reloaded, reloadedBaseline, largestOwnState);
                 processor.toggleABSlot();
                 expectAllFiniteAndNormalised (processor);
                 break;

@@ -169,11 +169,23 @@ namespace
     std::string utf16 (const juce::String& text, bool bigEndian)
     {
         std::string bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
-        for (auto c : text)
+        const auto unit = [&] (juce::uint32 u)
         {
-            const auto high = (char) ((c >> 8) & 0xff), low = (char) (c & 0xff);
+            const auto high = (char) ((u >> 8) & 0xff), low = (char) (u & 0xff);
             bytes += bigEndian ? high : low;
             bytes += bigEndian ? low : high;
+        };
+
+        for (auto c : text)
+        {
+            const auto code = (juce::uint32) c;
+            if (code < 0x10000)
+                unit (code);
+            else
+            {
+                unit (0xd800 + ((code - 0x10000) >> 10));
+                unit (0xdc00 + ((code - 0x10000) & 0x3ff));
+            }
         }
         return bytes;
     }
@@ -467,9 +479,12 @@ TEST_F (UserPresetTest, LoadingAppliesListedValuesAndRefusesForeignFiles)
         { "folder", scratchFolder() },
         { "saved state", writeScratch ("state.vlpreset", "<VelloranState><PARAMETERS/></VelloranState>") },
         { "not xml", writeScratch ("junk.vlpreset", "VelloranPreset memory=1") },
+        { "repeated attribute", writeScratch ("repeated.vlpreset", "<VelloranPreset presetName=\"x\"><Parameters><Parameter id=\"memory\" id=\"mix\" value=\"10\"/></Parameters></VelloranPreset>") },
         { "cut short", writeScratch ("cut.vlpreset", "<VelloranPreset presetName=\"x\"><Parameters><Parameter id=\"memory\" value=\"9") },
         { "recursive entity", writeScratch ("entity.vlpreset", recursiveEntity) },
         { "recursive entity in UTF-16", writeScratchBytes ("entity16.vlpreset", utf16 (recursiveEntity, false)) },
+        { "UTF-16 with a lone surrogate", writeScratchBytes ("surrogate16.vlpreset", utf16 ("<VelloranPreset presetName=\"x", false) + std::string ("\x00\xD8", 2) + utf16 ("\"/>", false).substr (2)) },
+        { "UTF-16 cut inside a unit", writeScratchBytes ("cut16.vlpreset", utf16 ("<VelloranPreset presetName=\"x\"/>", true) + std::string (1, '\0')) },
         // The decoder reads the over-long pair C0 BC as '<', so the declaration hides from a byte scan.
         { "recursive entity behind an over-long '<'", writeScratchBytes ("overlong.vlpreset", "\xC0\xBC" + juce::String (recursiveEntity).substring (1).toStdString()) },
         // Each would set Memory and the name if read; 40,000 levels run the parser out of stack.
@@ -544,9 +559,37 @@ TEST_F (UserPresetTest, OnlyRegularFilesAreListedAndReadAndNeverPastTheCap)
     }
 }
 
+TEST_F (UserPresetTest, ReadingTakesOnlyARegularFileAndNeverWaits)
+{
+    // A preset file can be swapped for a named pipe between the listing and the load; opening one
+    // for reading waits for a writer that never comes, so the read itself has to refuse it.
+    const auto pipe = scratchFolder().getChildFile ("pipe.vlpreset");
+    ASSERT_EQ (mkfifo (pipe.getFullPathName().toRawUTF8(), 0600), 0);
+    const juce::String text ("<VelloranPreset presetName=\"Plain\"/>");
+    const auto regular = writeScratch ("regular.vlpreset", text);
+
+    const std::pair<juce::File, bool> files[] = { { pipe, false }, { juce::File ("/dev/null"), false }, { scratchFolder(), false }, { regular, true } };
+    for (const auto& [file, shouldRead] : files)
+    {
+        SCOPED_TRACE (file.getFullPathName());
+
+        // In a child process with a deadline, so that an open that waits fails here and never
+        // hangs the tests.
+        const auto status = exitStatusWithin (std::chrono::seconds (10), [&]
+            {
+            juce::MemoryBlock bytes;
+            if (! readRegularFile (file, 1 << 20, bytes))
+                return 0;
+            return bytes.toString() == text ? 1 : 2; });
+
+        ASSERT_TRUE (status.has_value()) << "still opening after the deadline";
+        EXPECT_EQ (*status, shouldRead ? 1 : 0);
+    }
+}
+
 TEST_F (UserPresetTest, FilesInEveryEncodingTheXmlReaderKnowsLoad)
 {
-    const auto text = juce::String::fromUTF8 ("<VelloranPreset presetName=\"Grief \xc3\xa9\"><Parameters><Parameter id=\"memory\" value=\"1000\"/></Parameters></VelloranPreset>");
+    const auto text = juce::String::fromUTF8 ("<VelloranPreset presetName=\"Grief \xc3\xa9 \xf0\x9f\x8e\xb8\"><Parameters><Parameter id=\"memory\" value=\"1000\"/></Parameters></VelloranPreset>");
     const std::pair<const char*, std::string> files[] = {
         { "utf8", text.toStdString() },
         { "utf8 with byte-order mark", "\xEF\xBB\xBF" + text.toStdString() },
@@ -559,7 +602,7 @@ TEST_F (UserPresetTest, FilesInEveryEncodingTheXmlReaderKnowsLoad)
         SCOPED_TRACE (name);
         setParameterValue (tree, "memory", 300.0f);
         ASSERT_TRUE (manager.loadPresetFile (writeScratchBytes (juce::String (name) + ".vlpreset", bytes)));
-        EXPECT_EQ (manager.getCurrentName(), juce::String::fromUTF8 ("Grief \xc3\xa9"));
+        EXPECT_EQ (manager.getCurrentName(), juce::String::fromUTF8 ("Grief \xc3\xa9 \xf0\x9f\x8e\xb8"));
         EXPECT_NEAR (getParameterValue (tree, "memory"), 1000.0f, 1.0e-3f);
     }
 }

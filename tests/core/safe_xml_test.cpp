@@ -1,7 +1,9 @@
 #include "core/processor.h"
 #include "core/safe_xml.h"
+#include "tests/support/guarded_bytes.h"
 #include "tests/support/nested_xml.h"
 #include "tests/support/state_block.h"
+#include "tests/support/test_home.h"
 
 #include <gtest/gtest.h>
 
@@ -61,27 +63,50 @@ TEST (SafeToParseTest, NestingIsCountedAsTheParserReadsIt)
         EXPECT_EQ (isSafeToParse (juce::String::fromUTF8 (c.text.data(), (int) c.text.size()), c.limit), c.safe) << c.name;
 }
 
-TEST (SafeToParseTest, AMalformedUtf8LeadByteSwallowsNoMarkup)
+TEST (SafeToParseTest, AnElementWithARepeatedAttributeNameIsRefused)
 {
-    // Each lead byte announces three more bytes that are not there. Read byte by byte, the parser
-    // would step over the markup behind it (and, at the end of a text, past the text's end).
+    std::string manyNames = "<r";
+    for (int i = 0; i < 2000; ++i)
+        manyNames += " a" + std::to_string (i) + "=\"1\"";
+
+    const std::pair<const char*, std::string> cases[] = {
+        { "repeated", "<r a=\"1\" b=\"2\" a=\"1\"/>" },
+        { "repeated on a nested element", "<r><x><y id=\"a\" v=\"1\" id=\"b\"></y></x></r>" },
+        { "repeated with other quotes", "<r a='1' a=\"2\"/>" },
+        { "the last of many names repeats the first", manyNames + " a0=\"2\"/>" },
+        { "repeated in markup read out of an entity's name", "<r>&<x a=\"1\" a=\"2\"/>;</r>" },
+    };
+    for (const auto& [name, text] : cases)
+        EXPECT_FALSE (isSafeToParse (juce::String::fromUTF8 (text.data(), (int) text.size()))) << name;
+
+    const std::pair<const char*, std::string> distinct[] = {
+        { "names that differ in case", "<r id=\"1\" ID=\"2\"/>" },
+        { "one name on several elements", "<r a=\"1\"><x a=\"1\"/><x a=\"2\"><y a=\"3\"/></x></r>" },
+        { "many names", manyNames + "/>" },
+    };
+    for (const auto& [name, text] : distinct)
+        EXPECT_TRUE (isSafeToParse (juce::String::fromUTF8 (text.data(), (int) text.size()))) << name;
+}
+
+TEST (SafeToParseTest, TextHoldingMalformedUtf8IsNeverParsed)
+{
+    // A string keeps the bytes it was made from. Read by JUCE's decoder, each lead byte here
+    // announces bytes that are not there, so the parser would step over the markup behind it and,
+    // at the end of the text, past the text's end; the over-long pair reads as '<'.
     const char* const texts[] = {
         "<r>\xF3<x/></r>",
         "<r a=\"\xF3\"><x/></r>",
         "<r><!--\xF3--><x/></r>",
+        "<PARAMETERS>\xC0\xBCx\xFF",
     };
 
     for (const auto* bytes : texts)
     {
         SCOPED_TRACE (bytes);
-        const auto xml = parseOutsideDocument (juce::String::fromUTF8 (bytes, (int) std::strlen (bytes)));
-        ASSERT_NE (xml, nullptr);
-        EXPECT_NE (xml->getChildByName ("x"), nullptr);
+        const auto text = juce::String::fromUTF8 (bytes, (int) std::strlen (bytes));
+        EXPECT_FALSE (isSafeToParse (text));
+        EXPECT_EQ (parseOutsideDocument (text), nullptr);
     }
-
-    // Nesting hidden behind such a byte still counts.
-    const std::string hidden = "<r>\xF3<x><x><x/></x></x></r>";
-    EXPECT_FALSE (isSafeToParse (juce::String::fromUTF8 (hidden.data(), (int) hidden.size()), 3));
 }
 
 TEST (SafeToParseTest, DeepDocumentsAreRefusedOnASmallStack)
@@ -110,4 +135,101 @@ TEST (SafeToParseTest, DeepDocumentsAreRefusedOnASmallStack)
     ASSERT_TRUE (thread.waitForThreadToExit (30000));
     EXPECT_FALSE (deepTextSafe);
     EXPECT_TRUE (processor.activeSlotIsB);
+}
+
+namespace
+{
+    // A document template: '@' stands for the root element's name, '#' for an attribute that shows
+    // whether the document was read ("visualsEnabled" off in a state, the name of a preset).
+    struct EncodingCase
+    {
+        const char* name;
+        std::string text;
+        bool accepted;
+    };
+
+    std::string fill (const std::string& pattern, const std::string& root, const std::string& attribute)
+    {
+        std::string text;
+        for (auto c : pattern)
+        {
+            if (c == '@')
+                text += root;
+            else if (c == '#')
+                text += attribute;
+            else
+                text += c;
+        }
+        return text;
+    }
+
+    const EncodingCase encodingCases[] = {
+        // Read as the decoder reads them, the over-long pair is '<' and the lone lead byte at the
+        // end steps over the text's end.
+        { "over-long pair, then a lone lead byte at the end", std::string ("<@ #>\xC0\xBCx\xFF"), false },
+        { "over-long '<' in three bytes", "<@ #>\xE0\x80\xBC/@>", false },
+        { "over-long '<' in four bytes", "<@ #>\xF0\x80\x80\xBC/@>", false },
+        { "over-long pair with a C1 lead", "<@ #>\xC1\xBF</@>", false },
+        { "surrogate", "<@ #>\xED\xA0\x80</@>", false },
+        { "past U+10FFFF", "<@ #>\xF4\x90\x80\x80</@>", false },
+        { "five-byte lead", "<@ #>\xF8\x88\x80\x80\x80</@>", false },
+        { "continuation byte alone", "<@ #>\x80</@>", false },
+        { "sequence cut short by markup", "<@ #>\xE2\x82</@>", false },
+        { "sequence cut short by the end", "<@ #/>\xE2\x82", false },
+        { "four-byte lead at the end", "<@ #/>\xF3", false },
+        { "lone lead byte inside an attribute", "<@ # x=\"\xF3\"/>", false },
+        { "three bytes ending at the end", "<@ #/>\xE2\x82\xAC", true },
+        { "four bytes ending at the end", "<@ #/>\xF0\x9F\x8E\xB8", true },
+        { "two bytes in an attribute", "<@ # x=\"\xC3\xA9\"/>", true },
+        { "broken bytes after a zero byte", std::string ("<@ #/>\0\xFF\xC0", 9), true },
+    };
+} // namespace
+
+TEST (OutsideTextTest, MalformedUtf8IsRefusedAndNeverReadPastItsEnd)
+{
+    VelloranAudioProcessor processor;
+    processor.toggleABSlot();
+    setParameterValue (processor.parameterTree, "memory", 900.0f);
+    juce::MemoryBlock baseline;
+    processor.getStateInformation (baseline);
+
+    const auto presetFile = testHome().getChildFile ("encoding.vlpreset");
+
+    for (const auto& c : encodingCases)
+    {
+        SCOPED_TRACE (c.name);
+
+        // The state block ends with the text, with no closing zero byte, right before memory that
+        // cannot be read.
+        processor.setStateInformation (baseline.getData(), (int) baseline.getSize());
+        const auto text = fill (c.text, "PARAMETERS", "visualsEnabled=\"0\"");
+        auto block = stateBlockAround (text);
+        block.setSize (block.getSize() - 1);
+        const GuardedBytes guarded (std::string (static_cast<const char*> (block.getData()), block.getSize()));
+        ASSERT_TRUE (guarded.isValid());
+        processor.setStateInformation (guarded.data(), (int) guarded.size());
+        EXPECT_EQ (processor.isVisualsEnabled(), ! c.accepted);
+        EXPECT_TRUE (processor.activeSlotIsB);
+        EXPECT_NEAR (getParameterValue (processor.parameterTree, "memory"), 900.0f, 1.0e-3f);
+
+        // A preset file holding the same bytes, decoded right before memory that cannot be read,
+        // then loaded.
+        processor.presetManager.loadFactoryPreset (2);
+        const auto preset = fill (c.text, "VelloranPreset", "presetName=\"Guarded\"");
+        const GuardedBytes guardedPreset (preset);
+        EXPECT_EQ (decodeDocumentText (guardedPreset.data(), guardedPreset.size()).has_value(), c.accepted);
+        ASSERT_TRUE (presetFile.replaceWithData (preset.data(), preset.size()));
+        EXPECT_EQ (processor.presetManager.loadPresetFile (presetFile), c.accepted);
+        EXPECT_EQ (processor.presetManager.getCurrentName(), c.accepted ? "Guarded" : "Velvet Tremor");
+    }
+
+    // Broken bytes past the stated length of a block are never looked at.
+    auto tail = stateBlockAround ("<PARAMETERS visualsEnabled=\"0\"/>");
+    tail.setSize (tail.getSize() - 1);
+    tail.append ("\xFF\xC0", 2);
+    const GuardedBytes guardedTail (std::string (static_cast<const char*> (tail.getData()), tail.getSize()));
+    processor.setStateInformation (baseline.getData(), (int) baseline.getSize());
+    processor.setStateInformation (guardedTail.data(), (int) guardedTail.size());
+    EXPECT_FALSE (processor.isVisualsEnabled());
+    presetFile.deleteFile();
 }

@@ -441,3 +441,119 @@ TEST_F (StateTest, VisualEffectsSwitchIsNoParameterChangeAndSlotsAndPresetsLeave
     }
     userPreset.deleteFile();
 }
+
+namespace
+{
+    juce::String textOf (const juce::MemoryBlock& block)
+    {
+        return juce::String::fromUTF8 (static_cast<const char*> (block.getData()) + 8, (int) block.getSize() - 9);
+    }
+
+    std::string repeated (const std::string& piece, size_t count)
+    {
+        std::string text;
+        for (size_t i = 0; i < count; ++i)
+            text += piece;
+        return text;
+    }
+} // namespace
+
+TEST_F (StateTest, AnElementWithARepeatedAttributeRefusesTheState)
+{
+    processor.toggleABSlot();
+    setParameterValue (tree, "mix", 10.0f);
+    setParameterValue (tree, "mode", 0.0f);
+    setParameterValue (tree, "shame", 5000.0f);
+    const auto before = saveState (processor);
+    const auto valuesBefore = allValues (processor);
+    const auto text = textOf (before);
+
+    // Read, each would change a parameter now, and another one after the next save and load.
+    const std::pair<const char*, const char*> replacements[][2] = {
+        { { "<PARAM id=\"mix\" value=\"10.0\"/>", "<PARAM id=\"mix\" value=\"42.0\" id=\"bypass\"/>" } },
+        { { "<PARAM id=\"shame\" value=\"5000.0\"/>", "<PARAM id=\"shame\" id=\"mode\" value=\"3.0\"/>" } },
+        { { "<Parameter id=\"memory\" value=\"260.0\"/>", "<Parameter id=\"memory\" value=\"900.0\" value=\"260.0\"/>" } },
+        { { "activeABSlot=\"B\"", "activeABSlot=\"A\" activeABSlot=\"B\"" } },
+    };
+
+    for (const auto& replacement : replacements)
+    {
+        const auto& [from, to] = replacement[0];
+        SCOPED_TRACE (to);
+        ASSERT_TRUE (text.contains (from));
+        const auto block = stateBlockAround (text.replaceFirstOccurrenceOf (from, to).toStdString());
+        processor.setStateInformation (block.getData(), (int) block.getSize());
+        EXPECT_EQ (allValues (processor), valuesBefore);
+        EXPECT_EQ (saveState (processor), before);
+    }
+}
+
+TEST_F (StateTest, WhatAHostHandsInIsSavedAsOurOwnStateAndLoadsAgain)
+{
+    const auto junk = repeated ("junk ", 20000);
+    const std::pair<const char*, std::string> states[] = {
+        // 32 levels deep with the root: read, then saved one level deeper.
+        { "elements nested under a bare parameter tree", "<PARAMETERS><PARAM id=\"mix\" value=\"77\"/>" + nestedElements (31) + "</PARAMETERS>" },
+        { "unknown attributes everywhere", "<VelloranState activeABSlot=\"B\" a=\"" + junk + "\"><PARAMETERS b=\"" + junk + "\" visualsEnabled=\"0\"><PARAM id=\"mix\" value=\"77\" c=\"" + junk + "\"/></PARAMETERS><ABSlotA d=\"" + junk + "\"><Parameter id=\"mix\" value=\"5\" e=\"" + junk + "\"/></ABSlotA></VelloranState>" },
+        { "unknown elements in the slots", "<VelloranState><PARAMETERS><PARAM id=\"mix\" value=\"77\"/><Other id=\"memory\" value=\"3000\"/></PARAMETERS><ABSlotB><PARAMETERS><PARAM id=\"mix\" value=\"5\"/></PARAMETERS><Parameter id=\"memory\" value=\"600\"/><Other id=\"mix\" value=\"9\"/>" + repeated ("<x/>", 100000) + "</ABSlotB></VelloranState>" },
+        { "numbers followed by junk", "<VelloranState activeABSlot=\"B\"><PARAMETERS visualsEnabled=\"0 " + junk + "\"><PARAM id=\"mix\" value=\"77 " + junk + "\"/></PARAMETERS><ABSlotA><Parameter id=\"memory\" value=\"700 " + junk + "\"/></ABSlotA></VelloranState>" },
+        { "repeated entries", "<VelloranState activeABSlot=\"B\"><PARAMETERS><PARAM id=\"mix\" value=\"12\"/><PARAM id=\"mix\" value=\"77\"/></PARAMETERS><ABSlotA>" + repeated ("<Parameter id=\"memory\" value=\"1\"/>", 20000) + "<Parameter id=\"mix\" value=\"30\"/></ABSlotA></VelloranState>" },
+        // Written back, every tab and quote would take four to six bytes.
+        { "characters the writer escapes", "<VelloranState activeABSlot=\"B\"><PARAMETERS><PARAM id=\"mix\" value=\"77\"/></PARAMETERS><ABSlotA>" + repeated ("<Parameter id='\t\"\t\"' value='\t\"\t'/>", 20000) + "</ABSlotA></VelloranState>" },
+    };
+
+    const auto ownSize = saveState (processor).getSize();
+    processor.toggleABSlot();
+    setParameterValue (tree, "memory", 900.0f);
+    const auto baseline = saveState (processor);
+
+    for (const auto& [name, text] : states)
+    {
+        SCOPED_TRACE (name);
+        ASSERT_LE (text.size(), (size_t) 1 << 20);
+        processor.setStateInformation (baseline.getData(), (int) baseline.getSize());
+        const auto block = stateBlockAround (text);
+        processor.setStateInformation (block.getData(), (int) block.getSize());
+        EXPECT_NEAR (getParameterValue (tree, "mix"), 77.0f, 1.0e-4f);
+
+        const auto saved = saveState (processor);
+        EXPECT_LT (saved.getSize(), ownSize + 256);
+
+        VelloranAudioProcessor fresh;
+        fresh.setStateInformation (saved.getData(), (int) saved.getSize());
+        EXPECT_EQ (allValues (fresh), allValues (processor));
+        EXPECT_EQ ((bool) fresh.activeSlotIsB, (bool) processor.activeSlotIsB);
+        EXPECT_EQ (fresh.isVisualsEnabled(), processor.isVisualsEnabled());
+        EXPECT_EQ (saveState (fresh), saved);
+
+        // Entering the other slot applies the same values in both.
+        processor.toggleABSlot();
+        fresh.toggleABSlot();
+        EXPECT_EQ (allValues (fresh), allValues (processor));
+    }
+}
+
+TEST_F (StateTest, BlocksAboveOneMebibyteAreRefusedWhole)
+{
+    processor.toggleABSlot();
+    const auto before = saveState (processor);
+    const auto valuesBefore = allValues (processor);
+
+    // A state that sets Mix, padded with a comment to the given number of text bytes.
+    const auto padded = [] (size_t size)
+    {
+        const std::string head = "<VelloranState><PARAMETERS><PARAM id=\"mix\" value=\"77\"/></PARAMETERS><!--", tail = "--></VelloranState>";
+        return stateBlockAround (head + std::string (size - head.size() - tail.size(), ' ') + tail);
+    };
+
+    const auto overCap = padded ((1 << 20) + 1);
+    processor.setStateInformation (overCap.getData(), (int) overCap.getSize());
+    EXPECT_EQ (allValues (processor), valuesBefore);
+    EXPECT_TRUE (processor.activeSlotIsB);
+    EXPECT_EQ (saveState (processor), before);
+
+    const auto atCap = padded (1 << 20);
+    processor.setStateInformation (atCap.getData(), (int) atCap.getSize());
+    EXPECT_NEAR (getParameterValue (tree, "mix"), 77.0f, 1.0e-4f);
+    EXPECT_FALSE (processor.activeSlotIsB);
+}
