@@ -37,11 +37,24 @@ const std::vector<FactoryPreset>& getFactoryPresets();
 
 // Remembers which preset is current, applies factory presets and reads, writes and deletes user
 // preset files. Every operation and accessor holds one lock, which the processor shares, so a
-// host's state or program call on its own thread never meets a preset change half done. Never
-// call any of it from the audio thread.
+// host's state or program call on its own thread never meets a preset change half done; the
+// members behind them are private, so nothing reaches them without it. Never call any of it
+// from the audio thread.
 class PresetManager
 {
 public:
+    // Which preset is current, read in one go.
+    struct CurrentPreset
+    {
+        int index = 0;
+        juce::String name;
+        bool isFactory = true;
+        juce::File userFile;
+
+        bool operator== (const CurrentPreset& other) const;
+        bool operator!= (const CurrentPreset& other) const { return ! (*this == other); }
+    };
+
     explicit PresetManager (juce::AudioProcessorValueTreeState& tree);
 
     // The lock is only referenced here: it may belong to an owner whose later members are still
@@ -56,6 +69,7 @@ public:
     juce::String getCurrentName() const;
     bool isCurrentFactoryPreset() const;
     juce::File getCurrentUserPresetFile() const;
+    CurrentPreset getCurrentPreset() const;
     const std::vector<FactoryPreset>& factoryPresets() const { return getFactoryPresets(); }
 
     // Ostrandia/Brimvale/Presets in the user's application-data folder; worked out on every call.
@@ -87,13 +101,13 @@ public:
 
     juce::CriticalSection& getLock() const noexcept { return lock; }
 
+private:
     juce::AudioProcessorValueTreeState* parameterTree = nullptr;
     int currentIndex = 0;
     juce::String currentName;
     juce::File currentUserPresetFile;
     bool isFactoryPreset = true;
 
-private:
     juce::CriticalSection ownLock;
     juce::CriticalSection& lock;
 };

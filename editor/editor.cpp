@@ -7,8 +7,10 @@
 #include "editor/readout_geometry.h"
 #include "editor/settings_menu.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -249,6 +251,8 @@ VelloranAudioProcessorEditor::VelloranAudioProcessorEditor (VelloranAudioProcess
     styleValueLabel (inputValueLabel);
     styleValueLabel (outputValueLabel);
 
+    presetShown = processor.presetManager.getCurrentPreset();
+
     applyUiSize();
     applyTheme();
     startTimer (33);
@@ -363,15 +367,9 @@ void VelloranAudioProcessorEditor::applyUiSize()
     const auto size = layoutSize();
     const auto aspect = (double) size.getWidth() / (double) juce::jmax (1, size.getHeight());
 
-    auto* constrainer = getConstrainer();
     const auto minimumHeight = juce::jmax (0, (int) ((double) minimumEditorWidth / aspect));
     const auto maximumHeight = juce::jmax (minimumHeight, (int) ((double) maximumEditorWidth / aspect));
-
-    if (constrainer != nullptr)
-    {
-        constrainer->setFixedAspectRatio (juce::jmax (0.0, aspect));
-        constrainer->setSizeLimits (minimumEditorWidth, minimumHeight, juce::jmax (minimumEditorWidth, maximumEditorWidth), maximumHeight);
-    }
+    sizeConstrainer.setSizeLimits (minimumEditorWidth, minimumHeight, juce::jmax (minimumEditorWidth, maximumEditorWidth), maximumHeight);
 
     lastSkinWidth = size.getWidth();
     lastUiSizePercent = pct;
@@ -379,7 +377,32 @@ void VelloranAudioProcessorEditor::applyUiSize()
     const auto scale = uiScaleFromPercent (pct);
     const auto width = (int) (scale * (float) baseEditorWidth);
     const auto height = (int) ((double) width / aspect);
+    sizeConstrainer.setAspects (aspect, width, height);
     setBounds (getX(), getY(), width, height);
+}
+
+void VelloranAudioProcessorEditor::SizeConstrainer::setAspects (double newLayoutAspect, int chosenWidth, int chosenHeight)
+{
+    layoutAspect = juce::jmax (0.0, newLayoutAspect);
+
+    if (chosenWidth <= 0 || chosenHeight <= 0)
+    {
+        setFixedAspectRatio (layoutAspect);
+        return;
+    }
+
+    // The wrapper works in single precision: while width / height is not above the ratio, it
+    // takes the height to be width / ratio, rounded up (and a height below the minimum brings the
+    // width back up, rounded up too). The size's own ratio, or the float just above where that
+    // division would not give the height exactly, keeps both.
+    const auto width = (float) chosenWidth;
+    const auto height = (float) chosenHeight;
+    auto ratio = width / height;
+
+    for (int step = 0; step < 16 && width / ratio != height; ++step)
+        ratio = std::nextafter (ratio, std::numeric_limits<float>::max());
+
+    setFixedAspectRatio ((double) ratio);
 }
 
 void VelloranAudioProcessorEditor::SizeConstrainer::checkBounds (juce::Rectangle<int>& bounds,
@@ -391,10 +414,11 @@ void VelloranAudioProcessorEditor::SizeConstrainer::checkBounds (juce::Rectangle
     bool isStretchingRight)
 {
     // JUCE applies the size limits and keeps the window on screen; the aspect is applied here.
-    const auto aspect = getFixedAspectRatio();
+    const auto aspect = layoutAspect;
+    const auto hostAspect = getFixedAspectRatio();
     setFixedAspectRatio (0.0);
     juce::ComponentBoundsConstrainer::checkBounds (bounds, previous, limits, isStretchingTop, isStretchingLeft, isStretchingBottom, isStretchingRight);
-    setFixedAspectRatio (aspect);
+    setFixedAspectRatio (hostAspect);
 
     if (aspect <= 0.0 || bounds.isEmpty())
         return;
@@ -745,7 +769,50 @@ void VelloranAudioProcessorEditor::timerCallback()
         modeSelector.repaint();
     }
 
+    repaintWhereWindowsWent();
+
+    // The bar reads the current preset only when it paints. A preset changed elsewhere (a host's
+    // program change, a file loaded outside the bar) must ask for that paint.
+    if (const auto preset = processor.presetManager.getCurrentPreset(); preset != presetShown)
+    {
+        presetShown = preset;
+        presetBrowser.repaint();
+    }
+
     repaintChangedSurface();
+}
+
+void VelloranAudioProcessorEditor::repaintWhereWindowsWent()
+{
+    // Without a compositor a closed menu or window leaves its picture on the editor until the
+    // editor paints there. The X server asks for that paint, but JUCE 7 acts on the request only
+    // when the next event reaches the editor's window (the pointer entering it, say), which may
+    // never come when the choice was made on a part of the menu outside the window. So wherever a
+    // window lay at the last tick and lies no more (closed, hidden or moved, whatever was chosen),
+    // the editor repaints.
+    std::vector<WindowOver> now;
+
+    if (isShowing())
+    {
+        auto& desktop = juce::Desktop::getInstance();
+        const auto* ownWindow = getTopLevelComponent();
+
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+            if (auto* window = desktop.getComponent (i); window != nullptr && window != ownWindow && window->isShowing())
+                if (const auto covered = getLocalArea (nullptr, window->getScreenBounds()).getIntersection (getLocalBounds()); ! covered.isEmpty())
+                    now.push_back ({ window, covered });
+    }
+
+    for (const auto& before : windowsOver)
+    {
+        const auto stays = std::any_of (now.begin(), now.end(), [&before] (const WindowOver& w)
+            { return w.window == before.window && w.covered == before.covered; });
+
+        if (! stays)
+            repaint (before.covered);
+    }
+
+    windowsOver = std::move (now);
 }
 
 juce::Rectangle<int> VelloranAudioProcessorEditor::saveZone() const

@@ -130,11 +130,17 @@ public:
     // preset bar's confirmation, so the delete zone asks exactly as the preset menu does.
     std::function<void (const juce::String& message)> showInfoMessage;
 
-    // JUCE's constrainer rounds a height worked out from the width, while the UI-size steps cut
-    // it (1120 / 2.513 gives 445, not 446). This one cuts too, so a host or the standalone window
-    // that checks the editor's size against it keeps the size the steps gave.
+    // The editor's size rules for whoever resizes it. Its own check (the standalone window's and
+    // the corner resizer's) keeps the layout's aspect and cuts heights, as the UI-size steps do
+    // (1120 / 2.513 gives 445, where JUCE's check would round to 446). A VST3 host's check never
+    // comes here: JUCE's wrapper reads the fixed aspect ratio and works a width out from the
+    // height itself, rounding up, which with the layout's ratio turns 1120 x 445 into 1119 x 445.
+    // So the ratio it reads is that of the size the editor gave itself, under which that size
+    // comes back unchanged.
     struct SizeConstrainer : juce::ComponentBoundsConstrainer
     {
+        void setAspects (double layoutAspect, int chosenWidth, int chosenHeight);
+
         void checkBounds (juce::Rectangle<int>& bounds,
             const juce::Rectangle<int>& previous,
             const juce::Rectangle<int>& limits,
@@ -142,6 +148,8 @@ public:
             bool isStretchingLeft,
             bool isStretchingBottom,
             bool isStretchingRight) override;
+
+        double layoutAspect = 0.0;
     };
     SizeConstrainer sizeConstrainer;
 
@@ -173,6 +181,19 @@ private:
 
     // The mode the selector showed at the last tick.
     int modeShown = -1;
+
+    // The preset the bar showed at the last tick.
+    PresetManager::CurrentPreset presetShown;
+
+    // The program's other windows (menus, dialogs) that lay over the editor at the last tick, and
+    // the part of the editor each covered.
+    struct WindowOver
+    {
+        juce::Component::SafePointer<juce::Component> window;
+        juce::Rectangle<int> covered;
+    };
+    std::vector<WindowOver> windowsOver;
+    void repaintWhereWindowsWent();
 
     // The readouts' text height at the current window size.
     float readoutFontHeight = 13.0f;

@@ -3,6 +3,7 @@
 #include "editor/juce_compat.h"
 #include "tests/editor/link_recorder.h"
 #include "tests/support/background_audio.h"
+#include "tests/support/wait_for.h"
 
 #include <gtest/gtest.h>
 
@@ -134,6 +135,21 @@ namespace
                 if (area.intersects (region))
                     return true;
             return false;
+        }
+
+        // Whether every pixel of the region was asked to be repainted.
+        bool covered (Rect region) const
+        {
+            juce::RectangleList<int> repainted;
+            for (auto& area : areas)
+                repainted.add (area);
+            return wholeRepaints > 0 || repainted.containsRectangle (region);
+        }
+
+        void clear()
+        {
+            wholeRepaints = 0;
+            areas.clear();
         }
 
         int wholeRepaints = 0;
@@ -956,6 +972,146 @@ TEST (EditorTest, RepaintsOnlyWhatChanged)
     EXPECT_GT (recorder->wholeRepaints, 0);
 
     e.setCachedComponentImage (nullptr);
+}
+
+TEST (EditorTest, TickRepaintsThePresetBarWhenTheCurrentPresetChangesElsewhere)
+{
+    clearPresetFolders();
+    EditorFixture f (0);
+    auto& e = *f.editor;
+    auto& presets = f.processor.presetManager;
+
+    // Two files that both hold the preset "Night Drive".
+    ASSERT_TRUE (presets.savePreset ("Night Drive", "User", ""));
+    const auto nightDrive = PresetManager::presetFileFor ("Night Drive");
+    const auto copy = nightDrive.getSiblingFile ("Night Drive copy.vlpreset");
+    ASSERT_TRUE (nightDrive.copyFileTo (copy));
+
+    VelloranAudioProcessor other;
+    juce::MemoryBlock otherState;
+    setPlain (other, "mix", 10.0f);
+    other.getStateInformation (otherState);
+
+    presets.loadFactoryPreset (0);
+    e.setVisible (true);
+    e.timerCallback();
+
+    auto* recorder = new RepaintRecorder();
+    e.setCachedComponentImage (recorder);
+    const auto bar = e.presetBrowser.getBounds();
+
+    struct Step
+    {
+        const char* what;
+        std::function<void()> change;
+        bool barRepainted;
+    };
+    const Step steps[] = {
+        { "nothing", [] {}, false },
+        { "a host's program change", [&]
+            { f.processor.setCurrentProgram (4); },
+            true },
+        { "the same program again", [&]
+            { f.processor.setCurrentProgram (4); },
+            false },
+        { "a user preset loaded elsewhere", [&]
+            { presets.loadPresetFile (nightDrive); },
+            true },
+        { "the same name from another file", [&]
+            { presets.loadPresetFile (copy); },
+            true },
+        { "a state load, which keeps the preset", [&]
+            { f.processor.setStateInformation (otherState.getData(), (int) otherState.getSize()); },
+            false },
+        { "a save, which makes its own file current", [&]
+            { presets.saveCurrentAsUserPreset(); },
+            true },
+        { "a delete, back to the last factory preset", [&]
+            { presets.deleteCurrentUserPreset(); },
+            true },
+    };
+
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (step.what);
+        recorder->clear();
+        step.change();
+        e.timerCallback();
+        EXPECT_EQ (recorder->touched (bar), step.barRepainted);
+    }
+
+    e.setCachedComponentImage (nullptr);
+    clearPresetFolders();
+}
+
+// Opens real menus and windows, so it needs an X display (tools/run-tests.sh provides one).
+TEST (EditorTest, WhatAClosedMenuOrWindowCoveredIsRepainted)
+{
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+        GTEST_SKIP() << "menus and windows need a display";
+
+    const auto pressReturn = [] (juce::Component& window)
+    { static_cast<juce::Component&> (window).keyPressed (juce::KeyPress (juce::KeyPress::returnKey)); };
+    const auto dismissMenus = [] (juce::Component&)
+    { juce::PopupMenu::dismissAllActiveMenus(); };
+
+    struct Case
+    {
+        const char* name;
+        std::function<void (VelloranAudioProcessorEditor&)> open;
+        std::function<void (juce::Component& window)> close;
+    };
+    const Case cases[] = {
+        { "settings menu, dismissed", [] (auto& e)
+            { e.showSettingsMenu(); },
+            dismissMenus },
+        { "preset menu, dismissed", [] (auto& e)
+            { e.presetBrowser.showPresetMenu(); },
+            dismissMenus },
+        { "tutorial, closed with its button", [] (auto& e)
+            { e.showTutorial(); },
+            pressReturn },
+        { "message, closed with its button", [] (auto& e)
+            { e.showInfoMessage ("Factory presets cannot be deleted."); },
+            pressReturn },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        VelloranAudioProcessor processor;
+        auto editor = std::make_unique<VelloranAudioProcessorEditor> (processor);
+        auto& e = *editor;
+        e.setVisualsEnabled (false);
+        e.addToDesktop (0);
+        e.setCentrePosition (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea.getCentre());
+        e.setVisible (true);
+
+        c.open (e);
+        juce::Component::SafePointer<juce::Component> window;
+        ASSERT_TRUE (runMessagesUntil ([&]
+            {
+                const auto open = e.editorLook.findOpenWindows();
+                window = open.isEmpty() ? nullptr : open.getFirst();
+                return window != nullptr && window->isShowing(); }));
+
+        const auto covered = e.getLocalArea (nullptr, window->getScreenBounds()).getIntersection (e.getLocalBounds());
+        ASSERT_FALSE (covered.isEmpty()) << "the window lies over the editor";
+        e.timerCallback();
+
+        auto* recorder = new RepaintRecorder();
+        e.setCachedComponentImage (recorder);
+        recorder->clear();
+
+        c.close (*window);
+        ASSERT_TRUE (runMessagesUntil ([&]
+            { return window == nullptr; }));
+        e.timerCallback();
+        EXPECT_TRUE (recorder->covered (covered)) << covered.toString();
+
+        e.setCachedComponentImage (nullptr);
+        editor.reset();
+    }
 }
 
 TEST (EditorTest, ProcessorCreatesThisEditor)
