@@ -165,6 +165,13 @@ public:
     SurfaceState paintedSurface;
 
 private:
+    // The callbacks of the UI-size box and of the UI SIZE, OVERSAMPLE, A / B and copy buttons.
+    void onUiSizeChosen();
+    void onUiSizeCycle();
+    void onOversampleCycle();
+    void onAbToggle();
+    void onCopyAToB();
+
     settings_menu::Actions settingsMenuActions();
     SurfaceState currentSurface() const;
     void repaintChangedSurface();
