@@ -191,7 +191,7 @@ void VelloranAudioProcessorEditor::styleValueLabel (juce::Label& label)
     label.setJustificationType (juce::Justification::centred);
     label.setInterceptsMouseClicks (false, false);
     label.setColour (juce::Label::backgroundColourId, juce::Colours::transparentBlack);
-    label.setColour (juce::Label::textColourId, skin.isLight != 0 ? editor_surface::lightText : editor_surface::darkText);
+    label.setColour (juce::Label::textColourId, editor_surface::of (skin).text);
     label.setFont (compat::makeFont (readoutFontHeight, false));
 
     // The artwork's readout boxes are narrow; a small margin leaves the text their width.
@@ -203,7 +203,7 @@ void VelloranAudioProcessorEditor::styleComboBox (juce::ComboBox& box)
     box.setJustificationType (juce::Justification::centred);
     box.setColour (juce::ComboBox::backgroundColourId, juce::Colours::transparentBlack);
     box.setColour (juce::ComboBox::outlineColourId, juce::Colour (skin.isLight != 0 ? 0x73806B54u : 0x73A68E6Cu));
-    box.setColour (juce::ComboBox::textColourId, skin.isLight != 0 ? editor_surface::lightText : editor_surface::darkText);
+    box.setColour (juce::ComboBox::textColourId, editor_surface::of (skin).text);
 }
 
 void VelloranAudioProcessorEditor::applyTheme()
@@ -215,7 +215,7 @@ void VelloranAudioProcessorEditor::applyTheme()
     const auto previous = lastTheme;
     lastTheme = theme;
 
-    const auto text = theme == 0 ? editor_surface::darkText : editor_surface::lightText;
+    const auto text = (theme == 0 ? editor_surface::dark : editor_surface::light).text;
 
     for (auto& slot : knobSlots)
     {

@@ -65,14 +65,12 @@ void VelloranAudioProcessorEditor::paint (juce::Graphics& g)
     if (const auto& background = scaledBackground(); background.isValid())
         g.drawImageAt (background, 0, 0);
 
-    const auto dark = skin.isLight == 0;
-
-    const auto drawInfoBox = [this, &g, &dark] (juce::Rectangle<float> box, const juce::String& text, juce::Justification justification)
+    const auto drawInfoBox = [this, &g, &surface] (juce::Rectangle<float> box, const juce::String& text, juce::Justification justification)
     {
         const auto r = scaleSkinRect (box);
-        g.setColour (juce::Colour (dark ? 0xF5050403u : 0xF5EEE6DAu));
+        g.setColour (surface.infoBoxFill);
         g.fillRoundedRectangle (r.toFloat(), 2.0f);
-        g.setColour (skin.isLight != 0 ? editor_surface::lightText : editor_surface::darkText);
+        g.setColour (surface.text);
         g.setFont (compat::makeFont (juce::jlimit (9.0f, 13.0f, (float) r.getHeight() * 0.58f), true));
         g.drawFittedText (text, { r.getX() + 2, r.getY(), juce::jmax (0, r.getWidth() - 4), juce::jmax (0, r.getHeight()) }, justification, 1);
     };

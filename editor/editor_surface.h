@@ -9,9 +9,6 @@
 // handling all read them from here. Private to the editor's own files.
 namespace editor_surface
 {
-    inline const juce::Colour darkText { 0xFFE5D4B8 };
-    inline const juce::Colour lightText { 0xFF2D241E };
-
     struct Geometry
     {
         juce::Rectangle<float> oversampleBox;
@@ -23,6 +20,7 @@ namespace editor_surface
         juce::Rectangle<float> deleteZone;
         float logoSlotWidth;
         juce::Colour background;
+        juce::Colour text; // the information boxes' text, and the readouts'
         juce::Colour infoBoxFill;
         juce::Colour bypassOn;
         juce::Colour bypassOff;
@@ -40,6 +38,7 @@ namespace editor_surface
         { 306, 24, 42, 42 },
         34.0f,
         juce::Colour (0xFF090807),
+        juce::Colour (0xFFE5D4B8),
         juce::Colour (0xF5050403),
         juce::Colour (0xF2A33122),
         juce::Colour (0x8CA68E6C),
@@ -57,6 +56,7 @@ namespace editor_surface
         { 392, 22, 46, 48 },
         42.0f,
         juce::Colour (0xFFEDE6D9),
+        juce::Colour (0xFF2D241E),
         juce::Colour (0xF5EEE6DA),
         juce::Colour (0xF28B6841),
         juce::Colour (0x8C806B54),

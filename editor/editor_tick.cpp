@@ -101,14 +101,9 @@ void VelloranAudioProcessorEditor::timerCallback()
             clampUnit (processor.eraseAmount.load()));
         lavaRing.setLevel (clampUnit (processor.quarrowAmount.load()));
 
-        constexpr int count = 1024;
-        constexpr auto mask = (std::uint32_t) VelloranAudioProcessor::waveformRingSize - 1;
-        std::array<float, count> newest;
-        const auto w = processor.waveformWritePos.load();
-
-        for (int i = 0; i < count; ++i)
-            newest[(size_t) i] = processor.waveformRing[(w - (std::uint32_t) count + (std::uint32_t) i) & mask].load (std::memory_order_relaxed);
-
+        // The newest 1024 samples of the output, oldest first.
+        std::array<float, 1024> newest;
+        const auto count = processor.readWaveform (newest.data(), (int) newest.size(), (int) newest.size());
         waveDisplay.pushSamples (newest.data(), count);
     }
 
