@@ -126,8 +126,8 @@ public:
     int lastSkinWidth = 0;
 
     // How the editor tells the user why something did not happen. Defaults to a non-blocking
-    // alert window; tests replace it to see what would have been shown. Questions go through the
-    // preset bar's confirmation, so the delete zone asks exactly as the preset menu does.
+    // alert window; tests replace it to see what would have been shown. The delete zone runs the
+    // preset bar's own ask-then-delete flow, so it asks exactly as the preset menu does.
     std::function<void (const juce::String& message)> showInfoMessage;
 
     // The editor's size rules for whoever resizes it. Its own check (the standalone window's and
@@ -175,7 +175,6 @@ private:
     settings_menu::Actions settingsMenuActions();
     SurfaceState currentSurface() const;
     void repaintChangedSurface();
-    void deleteCurrentUserPresetAfterAsking();
     const juce::Image& scaledBackground();
     const juce::Image& scaledLogo (float width, float height);
 

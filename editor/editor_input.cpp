@@ -47,60 +47,18 @@ void VelloranAudioProcessorEditor::mouseUp (const juce::MouseEvent& event)
     }
     else if (deleteZone().contains (position))
     {
-        deleteCurrentUserPresetAfterAsking();
+        // The preset menu's own flow; only what a refusal shows is the zone's.
+        presetBrowser.askToDeleteCurrentUserPreset ([this] (quarrow::PresetBrowser::DeleteRefusal refusal)
+            {
+                if (showInfoMessage != nullptr)
+                    showInfoMessage (refusal == quarrow::PresetBrowser::DeleteRefusal::factoryPreset
+                                         ? "Factory presets cannot be deleted."
+                                         : "The preset file could not be deleted."); });
     }
     else if (footerRect.contains (position))
     {
         links::open (links::Link::makerWebsite);
     }
-}
-
-void VelloranAudioProcessorEditor::deleteCurrentUserPresetAfterAsking()
-{
-    auto& presets = processor.presetManager;
-
-    if (presets.isCurrentFactoryPreset())
-    {
-        if (showInfoMessage != nullptr)
-            showInfoMessage ("Factory presets cannot be deleted.");
-
-        presetBrowser.repaint();
-        return;
-    }
-
-    const auto presetFile = presets.getCurrentUserPresetFile();
-    juce::Component::SafePointer<VelloranAudioProcessorEditor> safeThis (this);
-
-    // The answer comes later; by then the editor may be closed or another preset current, so the
-    // file asked about is the one deleted, and only while it is still the current preset.
-    const auto onChoice = [safeThis, presetFile] (bool confirmed)
-    {
-        if (safeThis == nullptr || ! confirmed)
-            return;
-
-        auto& manager = safeThis->processor.presetManager;
-        auto refused = false;
-
-        {
-            const juce::ScopedLock lock (manager.getLock());
-
-            if (! manager.isCurrentFactoryPreset() && manager.getCurrentUserPresetFile() == presetFile)
-                refused = ! manager.deleteCurrentUserPreset();
-        }
-
-        if (refused && safeThis->showInfoMessage != nullptr)
-            safeThis->showInfoMessage ("The preset file could not be deleted.");
-
-        safeThis->presetBrowser.repaint();
-    };
-
-    auto name = presets.getCurrentName();
-
-    if (name.isEmpty())
-        name = presetFile.getFileNameWithoutExtension();
-
-    if (presetBrowser.confirm != nullptr)
-        presetBrowser.confirm ("Delete the user preset \"" + name + "\"?", onChoice);
 }
 
 bool VelloranAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
