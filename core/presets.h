@@ -99,6 +99,8 @@ public:
     bool loadPresetFile (const juce::File& file);
     bool deleteCurrentUserPreset();
 
+    // For a caller whose several calls must see the same preset (check, then delete): the lock
+    // is re-entrant, so the calls inside take it again freely.
     juce::CriticalSection& getLock() const noexcept { return lock; }
 
 private:
