@@ -6,9 +6,7 @@
 
 #include <array>
 
-// The editor's construction and destruction, its knobs and their readouts, and its theme. Its size
-// and layout are in editor_layout.cpp, its painting in editor_paint.cpp, its 33 ms tick in
-// editor_tick.cpp, and its mouse, keys, buttons and menus in editor_input.cpp.
+// The editor's construction and destruction, its knobs and their readouts, and its theme.
 
 namespace
 {

@@ -37,6 +37,10 @@ float uiScaleFromPercent (float percent);
 
 // The plug-in's window. Everything is laid out from the current theme's layout rectangles scaled
 // to the window, follows the "theme" and "ui_size" parameters, and is fed by a 33 ms timer.
+//
+// Its code is split by concern: construction, knobs and theme in editor.cpp; size and layout in
+// editor_layout.cpp; its own surface in editor_paint.cpp; the timer in editor_tick.cpp; mouse,
+// keys, buttons and menus in editor_input.cpp.
 class VelloranAudioProcessorEditor : public juce::AudioProcessorEditor,
                                      private juce::Timer
 {
