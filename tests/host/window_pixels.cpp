@@ -25,6 +25,26 @@ namespace
         return (int) (((pixel & mask) >> shift) * 255 / (mask >> shift));
     }
 
+    // Other tests' windows come and go while this looks at them: a window gone by the time it is
+    // asked about is an error to be ignored here, not a reason for Xlib to end the process.
+    struct IgnoringXErrors
+    {
+        IgnoringXErrors()
+        {
+            XSync (display(), False);
+            previous = XSetErrorHandler ([] (Display*, XErrorEvent*)
+                { return 0; });
+        }
+
+        ~IgnoringXErrors()
+        {
+            XSync (display(), False);
+            XSetErrorHandler (previous);
+        }
+
+        XErrorHandler previous = nullptr;
+    };
+
     // Whether a window stacked above the top-level window lies over the area (in root
     // coordinates). Without a window manager every desktop window is a child of the root.
     bool coveredByAnotherWindow (::Window topLevel, juce::Rectangle<int> area)
@@ -66,7 +86,7 @@ juce::Image grabWindowPixels (juce::Component& window, juce::Rectangle<int> area
         return {};
 
     const auto handle = (::Window) (juce::pointer_sized_uint) peer->getNativeHandle();
-    XSync (display(), False);
+    const IgnoringXErrors ignoringErrors;
 
     if (coveredByAnotherWindow (handle, area + window.getScreenPosition()))
         return {};
