@@ -195,8 +195,8 @@ private:
     // The preset the bar showed at the last tick.
     PresetManager::CurrentPreset presetShown;
 
-    // The program's other windows (menus, dialogs) that lay over the editor at the last tick, and
-    // the part of the editor each covered.
+    // The program's other windows (menus, dialogs) that lay over the editor's window at the last
+    // tick, and the part of that window each covered.
     struct WindowOver
     {
         juce::Component::SafePointer<juce::Component> window;

@@ -139,17 +139,18 @@ void VelloranAudioProcessorEditor::repaintWhereWindowsWent()
     // when the next event reaches the editor's window (the pointer entering it, say), which may
     // never come when the choice was made on a part of the menu outside the window. So wherever a
     // window lay at the last tick and lies no more (closed, hidden or moved, whatever was chosen),
-    // the editor repaints.
+    // the window holding the editor repaints: the editor and, in the standalone program, the
+    // frame around it.
+    auto& ownWindow = *getTopLevelComponent();
     std::vector<WindowOver> now;
 
     if (isShowing())
     {
         auto& desktop = juce::Desktop::getInstance();
-        const auto* ownWindow = getTopLevelComponent();
 
         for (int i = 0; i < desktop.getNumComponents(); ++i)
-            if (auto* window = desktop.getComponent (i); window != nullptr && window != ownWindow && window->isShowing())
-                if (const auto covered = getLocalArea (nullptr, window->getScreenBounds()).getIntersection (getLocalBounds()); ! covered.isEmpty())
+            if (auto* window = desktop.getComponent (i); window != nullptr && window != &ownWindow && window->isShowing())
+                if (const auto covered = ownWindow.getLocalArea (nullptr, window->getScreenBounds()).getIntersection (ownWindow.getLocalBounds()); ! covered.isEmpty())
                     now.push_back ({ window, covered });
     }
 
@@ -159,7 +160,7 @@ void VelloranAudioProcessorEditor::repaintWhereWindowsWent()
             { return w.window == before.window && w.covered == before.covered; });
 
         if (! stays)
-            repaint (before.covered);
+            ownWindow.repaint (before.covered);
     }
 
     windowsOver = std::move (now);
