@@ -1260,11 +1260,11 @@ TEST (EditorTest, ModeDotsStayBesideTheArtworksNamesAtEverySize)
     }
 }
 
-TEST (EditorTest, FooterTextIsDrawnWholeWhereTheWorkedExamplesPutIt)
+TEST (EditorTest, FooterTextIsDrawnWholeInItsPlace)
 {
-    // The footer text's rectangle and height in the worked examples: Dark at its layout size as
-    // given; Dark and Light at 100 % their footer less the logo slot (34 and 42 pixels) and a
-    // margin of 2 each side. At these sizes the text fits without being squeezed.
+    // Where the footer text goes and how high it is: Dark at its layout size, and Dark and Light
+    // at 100 % (their footer less the logo slot of 34 and 42 pixels and a margin of 2 each side).
+    // At these sizes the text fits without being squeezed.
     struct Case
     {
         int theme;
@@ -1330,8 +1330,8 @@ TEST (EditorTest, ReadoutsFitTheirBoxesAtEverySize)
 
     for (const auto theme : { 0, 1 })
     {
-        // At 100 % the readouts' text is 13 pixels high, as the Parts give it; at other sizes it
-        // keeps its share of the readout's height, growing and shrinking with the artwork.
+        // At 100 % the readouts' text is 13 pixels high; at other sizes it keeps its share of the
+        // readout's height, growing and shrinking with the artwork.
         auto boxHeightAt100 = 0;
 
         for (const auto uiSize : { 100.0f, 75.0f, 125.0f, 150.0f })
