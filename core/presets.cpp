@@ -231,6 +231,17 @@ juce::File PresetManager::getCurrentUserPresetFile() const
     return currentUserPresetFile;
 }
 
+PresetManager::CurrentPreset PresetManager::getCurrentPreset() const
+{
+    const juce::ScopedLock scopedLock (lock);
+    return { currentIndex, currentName, isFactoryPreset, currentUserPresetFile };
+}
+
+bool PresetManager::CurrentPreset::operator== (const CurrentPreset& other) const
+{
+    return index == other.index && name == other.name && isFactory == other.isFactory && userFile == other.userFile;
+}
+
 void PresetManager::loadFactoryPreset (int index)
 {
     const auto& table = getFactoryPresets();

@@ -42,11 +42,24 @@ const std::vector<FactoryPreset>& getFactoryPresets();
 
 // Remembers which preset is current, applies factory presets and reads, writes and deletes user
 // preset files. Every operation and accessor holds one lock, which the processor shares, so a
-// host's state or program call on its own thread never meets a preset change half done. Never
-// call any of it from the audio thread.
+// host's state or program call on its own thread never meets a preset change half done; the
+// members behind them are private, so nothing reaches them without it. Never call any of it
+// from the audio thread.
 class PresetManager
 {
 public:
+    // Which preset is current, read in one go.
+    struct CurrentPreset
+    {
+        int index = 0;
+        juce::String name;
+        bool isFactory = true;
+        juce::File userFile;
+
+        bool operator== (const CurrentPreset& other) const;
+        bool operator!= (const CurrentPreset& other) const { return ! (*this == other); }
+    };
+
     explicit PresetManager (juce::AudioProcessorValueTreeState& tree);
 
     // The lock is only referenced here: it may belong to an owner whose later members are still
@@ -61,6 +74,7 @@ public:
     juce::String getCurrentName() const;
     bool isCurrentFactoryPreset() const;
     juce::File getCurrentUserPresetFile() const;
+    CurrentPreset getCurrentPreset() const;
     const std::vector<FactoryPreset>& factoryPresets() const { return getFactoryPresets(); }
 
     // Ostrandia/Brimvale/Presets in the user's application-data folder; worked out on every call.
@@ -91,15 +105,17 @@ public:
     bool loadPresetFile (const juce::File& file);
     bool deleteCurrentUserPreset();
 
+    // For a caller whose several calls must see the same preset (check, then delete): the lock
+    // is re-entrant, so the calls inside take it again freely.
     juce::CriticalSection& getLock() const noexcept { return lock; }
 
+private:
     juce::AudioProcessorValueTreeState* parameterTree = nullptr;
     int currentIndex = 0;
     juce::String currentName;
     juce::File currentUserPresetFile;
     bool isFactoryPreset = true;
 
-private:
     juce::CriticalSection ownLock;
     juce::CriticalSection& lock;
 };

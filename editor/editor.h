@@ -37,6 +37,10 @@ float uiScaleFromPercent (float percent);
 
 // The plug-in's window. Everything is laid out from the current theme's layout rectangles scaled
 // to the window, follows the "theme" and "ui_size" parameters, and is fed by a 33 ms timer.
+//
+// Its code is split by concern: construction, knobs and theme in editor.cpp; size and layout in
+// editor_layout.cpp; its own surface in editor_paint.cpp; the timer in editor_tick.cpp; mouse,
+// keys, buttons and menus in editor_input.cpp.
 class VelloranAudioProcessorEditor : public juce::AudioProcessorEditor,
                                      private juce::Timer
 {
@@ -126,15 +130,21 @@ public:
     int lastSkinWidth = 0;
 
     // How the editor tells the user why something did not happen. Defaults to a non-blocking
-    // alert window; tests replace it to see what would have been shown. Questions go through the
-    // preset bar's confirmation, so the delete zone asks exactly as the preset menu does.
+    // alert window; tests replace it to see what would have been shown. The delete zone runs the
+    // preset bar's own ask-then-delete flow, so it asks exactly as the preset menu does.
     std::function<void (const juce::String& message)> showInfoMessage;
 
-    // JUCE's constrainer rounds a height worked out from the width, while the UI-size steps cut
-    // it (1120 / 2.513 gives 445, not 446). This one cuts too, so a host or the standalone window
-    // that checks the editor's size against it keeps the size the steps gave.
+    // The editor's size rules for whoever resizes it. Its own check (the standalone window's and
+    // the corner resizer's) keeps the layout's aspect and cuts heights, as the UI-size steps do
+    // (1120 / 2.513 gives 445, where JUCE's check would round to 446). A VST3 host's check never
+    // comes here: JUCE's wrapper reads the fixed aspect ratio and works a width out from the
+    // height itself, rounding up, which with the layout's ratio turns 1120 x 445 into 1119 x 445.
+    // So the ratio it reads is that of the size the editor gave itself, under which that size
+    // comes back unchanged.
     struct SizeConstrainer : juce::ComponentBoundsConstrainer
     {
+        void setAspects (double layoutAspect, int chosenWidth, int chosenHeight);
+
         void checkBounds (juce::Rectangle<int>& bounds,
             const juce::Rectangle<int>& previous,
             const juce::Rectangle<int>& limits,
@@ -142,6 +152,8 @@ public:
             bool isStretchingLeft,
             bool isStretchingBottom,
             bool isStretchingRight) override;
+
+        double layoutAspect = 0.0;
     };
     SizeConstrainer sizeConstrainer;
 
@@ -157,10 +169,16 @@ public:
     SurfaceState paintedSurface;
 
 private:
+    // The callbacks of the UI-size box and of the UI SIZE, OVERSAMPLE, A / B and copy buttons.
+    void onUiSizeChosen();
+    void onUiSizeCycle();
+    void onOversampleCycle();
+    void onAbToggle();
+    void onCopyAToB();
+
     settings_menu::Actions settingsMenuActions();
     SurfaceState currentSurface() const;
     void repaintChangedSurface();
-    void deleteCurrentUserPresetAfterAsking();
     const juce::Image& scaledBackground();
     const juce::Image& scaledLogo (float width, float height);
 
@@ -173,6 +191,19 @@ private:
 
     // The mode the selector showed at the last tick.
     int modeShown = -1;
+
+    // The preset the bar showed at the last tick.
+    PresetManager::CurrentPreset presetShown;
+
+    // The program's other windows (menus, dialogs) that lay over the editor's window at the last
+    // tick, and the part of that window each covered.
+    struct WindowOver
+    {
+        juce::Component::SafePointer<juce::Component> window;
+        juce::Rectangle<int> covered;
+    };
+    std::vector<WindowOver> windowsOver;
+    void repaintWhereWindowsWent();
 
     // The readouts' text height at the current window size.
     float readoutFontHeight = 13.0f;

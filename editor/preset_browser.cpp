@@ -214,34 +214,45 @@ namespace quarrow
         repaint();
     }
 
-    void PresetBrowser::askToDeleteCurrentUserPreset()
+    void PresetBrowser::askToDeleteCurrentUserPreset (std::function<void (DeleteRefusal)> onRefused)
     {
-        auto& manager = processor.presetManager;
+        const auto current = processor.presetManager.getCurrentPreset();
 
-        if (manager.isCurrentFactoryPreset() || ! confirm)
+        if (current.isFactory)
+        {
+            if (onRefused)
+                onRefused (DeleteRefusal::factoryPreset);
+
+            repaint();
+            return;
+        }
+
+        if (! confirm)
             return;
 
-        // The answer comes later; it applies only to the file it was asked about.
-        const auto file = manager.getCurrentUserPresetFile();
-        auto name = manager.getCurrentName();
-
-        if (name.isEmpty())
-            name = file.getFileNameWithoutExtension();
+        // The answer comes later; by then the bar may be gone or another preset current, so the
+        // file asked about is the one deleted, and only while it is still the current preset.
+        const auto file = current.userFile;
+        const auto name = current.name.isNotEmpty() ? current.name : file.getFileNameWithoutExtension();
 
         confirm ("Delete the user preset \"" + name + "\"?",
-            [safeThis = juce::Component::SafePointer<PresetBrowser> (this), file] (bool confirmed)
+            [safeThis = juce::Component::SafePointer<PresetBrowser> (this), file, onRefused = std::move (onRefused)] (bool confirmed)
             {
                 if (! confirmed || safeThis == nullptr)
                     return;
 
                 auto& presets = safeThis->processor.presetManager;
+                auto refused = false;
 
                 {
                     const juce::ScopedLock lock (presets.getLock());
 
                     if (! presets.isCurrentFactoryPreset() && presets.getCurrentUserPresetFile() == file)
-                        presets.deleteCurrentUserPreset();
+                        refused = ! presets.deleteCurrentUserPreset();
                 }
+
+                if (refused && onRefused)
+                    onRefused (DeleteRefusal::fileNotDeleted);
 
                 safeThis->repaint();
             });

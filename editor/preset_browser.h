@@ -59,9 +59,19 @@ namespace quarrow
         // What a menu choice does; 0 (dismissed) does nothing at all.
         void handlePresetMenuResult (int result);
 
-        // Asks before deleting the current user preset; only a confirmed answer deletes it, and
-        // only while that same file is still the current user preset.
-        void askToDeleteCurrentUserPreset();
+        // Why a delete that was asked for did not happen.
+        enum class DeleteRefusal
+        {
+            factoryPreset, // a factory preset is current: there is no file, and nothing is asked
+            fileNotDeleted // the answer was "Delete", but the file could not be deleted
+        };
+
+        // The one ask-then-delete flow of the preset bar's menu and the editor's delete zone. It
+        // asks before deleting the current user preset; only a confirmed answer deletes it, and
+        // only while that same file is still the current user preset. The bar repaints when the
+        // flow ends, unless the question was cancelled. What a refusal shows is the caller's:
+        // onRefused, when given, hears why (the menu shows nothing, the delete zone a message).
+        void askToDeleteCurrentUserPreset (std::function<void (DeleteRefusal)> onRefused = {});
 
         // The previous step: the factory preset before the current index, wrapping to the last.
         void selectPreviousFactoryPreset();

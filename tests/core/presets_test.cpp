@@ -147,12 +147,13 @@ TEST (FactoryPresetsTest, IndicesClampAndSteppingWraps)
 
     // A user preset leaves the factory index alone; the next factory load clears the file.
     manager.loadFactoryPreset (4);
-    manager.isFactoryPreset = false;
-    manager.currentUserPresetFile = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("x.vlpreset");
+    ASSERT_TRUE (manager.savePreset ("Mine", "User", ""));
+    ASSERT_FALSE (manager.isCurrentFactoryPreset());
     processor.selectNextPreset();
     EXPECT_EQ (processor.getCurrentProgram(), 5);
     EXPECT_TRUE (manager.isCurrentFactoryPreset());
     EXPECT_EQ (manager.getCurrentUserPresetFile(), juce::File());
+    PresetManager::presetFileFor ("Mine").deleteFile();
 }
 
 namespace

@@ -72,6 +72,12 @@ xprop -root -f WM_PROTOCOLS 32c -set WM_PROTOCOLS 0
 export HOME="$work/home"
 mkdir -p "$HOME"
 
+# Links the program opens go to this stand-in for the desktop's opener, which notes them down
+# instead of starting a browser.
+mkdir -p "$work/bin"
+printf '#!/bin/sh\nprintf "%%s\\n" "$1" >>"%s/links"\n' "$work" >"$work/bin/xdg-open"
+chmod +x "$work/bin/xdg-open"
+
 # --- The window and the editor inside it ------------------------------------------------------------
 # JUCE's standalone window, without a window manager, draws its own frame: a 4-pixel border (the
 # editor is resizable), a 26-pixel title bar and, while audio input is muted, a 30-pixel
@@ -129,7 +135,7 @@ wait_for_program() {
 }
 
 start_program() {
-    "$app" >>"$work/app.log" 2>&1 &
+    PATH="$work/bin:$PATH" "$app" >>"$work/app.log" 2>&1 &
     app_pid=$!
     wait_for_program
 }
@@ -219,6 +225,30 @@ choose_setting() {
     wait_for menu_closed
 }
 
+visible_windows() { xdotool search --onlyvisible --name '' 2>/dev/null | sort; }
+
+# The window that opened since the given list was taken (a menu or a dialog).
+new_window() { # earlier list file
+    comm -13 "$1" <(visible_windows) | head -n1
+}
+
+# The centre row of each line of text in a menu, top to bottom: rows whose brightness stands out
+# from the menu's plain background (its most common row), in runs at least 5 rows high (separators
+# are thinner).
+menu_text_rows() { # picture
+    convert "$1" -shave 8x0 -colorspace gray -scale "1x$(identify -format %h "$1")!" -depth 8 txt:- 2>/dev/null |
+        sed -n 's/^0,\([0-9]*\):.*gray(\([0-9.]*\)%\{0,1\}).*/\1 \2/p' |
+        awk '{ row[NR] = $1; level[NR] = $2; if (++seen[$2] > seen[background]) background = $2 }
+             END {
+                 for (i = 1; i <= NR + 1; i++) {
+                     difference = level[i] - background
+                     lit = i <= NR && (difference > 1.5 || difference < -1.5)
+                     if (lit && start == "") start = row[i]
+                     if (! lit && start != "") { if (row[i - 1] - start >= 4) print int((start + row[i - 1]) / 2); start = "" }
+                 }
+             }'
+}
+
 # Dark layout rectangles (x y w h) of the controls used here.
 settings_rect=(1136 24 33 34)
 ui_size_rect=(1008 24 120 34)
@@ -270,6 +300,50 @@ for tab in 1 2 0; do
     fi
     previous=wave.tab$tab
 done
+
+# A choice on the part of the settings menu that hangs outside the window ("Open manual", the fifth
+# line of the menu), with visual effects off: when the menu has gone, the editor shows again what
+# it showed before the menu opened. The pointer stays outside the window afterwards, so nothing
+# but the editor itself repaints what the menu covered.
+wait_region_still menu.before 0 0 "$ed_w" "$ed_h"
+visible_windows >"$work/windows.before"
+click_rect_centre $(scaled_rect "${settings_rect[@]}")
+menu_window=
+menu_shown() { menu_window=$(new_window "$work/windows.before"); [ -n "$menu_window" ]; }
+menu_at_rest() { import -window "$menu_window" "$work/menu.a.png" 2>/dev/null && sleep 0.15 && import -window "$menu_window" "$work/menu.png" 2>/dev/null && [ "$(pixels_differing menu.a menu)" -eq 0 ]; }
+if wait_for menu_shown && wait_for menu_at_rest; then
+    read -r menu_x menu_y menu_w <<<"$(xdotool getwindowgeometry --shell "$menu_window" | sed -n 's/^\(X\|Y\|WIDTH\)=//p' | tr '\n' ' ')"
+    win_x=$(xdotool getwindowgeometry --shell "$win" | sed -n 's/^X=//p')
+    rows=($(menu_text_rows "$work/menu.png"))
+    outside_x=$(((win_x + win_w + menu_x + menu_w) / 2))
+    if [ "${#rows[@]}" -ne 8 ] || [ "$outside_x" -le $((win_x + win_w)) ]; then
+        fail "the settings menu shows ${#rows[@]} lines of text, not 8, or does not reach past the window"
+    else
+        : >"$work/links"
+        xdotool mousemove "$outside_x" $((menu_y + rows[4])) click 1
+        # JUCE 7 may leave the click in Xlib's queue until another event reaches one of the
+        # program's windows. While the menu is still there, the pointer moves a pixel on it; once
+        # it has gone, the pointer is over no window of the program.
+        nudge=0
+        menu_gone() {
+            [ -z "$(new_window "$work/windows.before")" ] && return 0
+            nudge=$((1 - nudge))
+            xdotool mousemove "$outside_x" $((menu_y + rows[4] + nudge))
+            return 1
+        }
+        wait_for menu_gone
+        manual_opened() { grep -q '/manual$' "$work/links"; }
+        if wait_for manual_opened; then pass "the menu item outside the window opens the manual"; else fail "the menu item outside the window opened $(cat "$work/links")"; fi
+        if wait_region same menu.before menu.after 0 0 "$ed_w" "$ed_h"; then
+            pass "nothing of the menu stays on the editor once it has closed"
+        else
+            fail "the editor still shows $(pixels_differing menu.before menu.after) pixels of the closed menu"
+        fi
+    fi
+else
+    fail "the settings button opens no menu"
+fi
+park_pointer
 
 # A/B: the button shows the other slot.
 read -r ax ay aw ah <<<"$(scaled_rect "${ab_rect[@]}")"

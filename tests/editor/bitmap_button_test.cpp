@@ -3,6 +3,7 @@
 #include "editor/bitmap_meter.h"
 #include "editor/mode_selector.h"
 #include "tests/editor/widget_paint.h"
+#include "tests/support/wait_for.h"
 
 #include <gtest/gtest.h>
 
@@ -130,9 +131,21 @@ TEST (BitmapButtonTest, ClickingDoesNotToggleUnlessAsked)
     EXPECT_FALSE (button.getClickingTogglesState());
     EXPECT_FALSE (button.getWantsKeyboardFocus());
 
+    // A click arrives through the message loop; the state counts only once it has.
+    auto clicks = 0;
+    button.onClick = [&clicks]
+    { ++clicks; };
+
     button.triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    ASSERT_TRUE (runMessagesUntil ([&clicks]
+        { return clicks == 1; }));
     EXPECT_FALSE (button.getToggleState());
+
+    button.setClickingTogglesState (true);
+    button.triggerClick();
+    ASSERT_TRUE (runMessagesUntil ([&clicks]
+        { return clicks == 2; }));
+    EXPECT_TRUE (button.getToggleState());
 }
 
 TEST (BitmapMeterTest, SegmentsLightThreeDecibelsEach)

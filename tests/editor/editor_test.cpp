@@ -3,6 +3,7 @@
 #include "editor/juce_compat.h"
 #include "tests/editor/link_recorder.h"
 #include "tests/support/background_audio.h"
+#include "tests/support/wait_for.h"
 
 #include <gtest/gtest.h>
 
@@ -136,6 +137,21 @@ namespace
             return false;
         }
 
+        // Whether every pixel of the region was asked to be repainted.
+        bool covered (Rect region) const
+        {
+            juce::RectangleList<int> repainted;
+            for (auto& area : areas)
+                repainted.add (area);
+            return wholeRepaints > 0 || repainted.containsRectangle (region);
+        }
+
+        void clear()
+        {
+            wholeRepaints = 0;
+            areas.clear();
+        }
+
         int wholeRepaints = 0;
         std::vector<Rect> areas;
     };
@@ -169,22 +185,24 @@ namespace
 
 TEST (EditorTest, WindowSizeFollowsThemeAndUiSize)
 {
+    // The first size always follows the Dark layout (the Dark height of that width); Light takes
+    // its own aspect on the first tick.
     struct Case
     {
         int theme;
         float uiSize;
-        int width, height;
+        int width, firstHeight, height;
     };
 
     const Case cases[] = {
-        { 0, 75.0f, 840, 334 },
-        { 0, 100.0f, 1120, 445 },
-        { 0, 125.0f, 1400, 557 },
-        { 0, 150.0f, 1680, 668 },
-        { 1, 75.0f, 840, 294 },
-        { 1, 100.0f, 1120, 392 },
-        { 1, 125.0f, 1400, 490 },
-        { 1, 150.0f, 1680, 588 },
+        { 0, 75.0f, 840, 334, 334 },
+        { 0, 100.0f, 1120, 445, 445 },
+        { 0, 125.0f, 1400, 557, 557 },
+        { 0, 150.0f, 1680, 668, 668 },
+        { 1, 75.0f, 840, 334, 294 },
+        { 1, 100.0f, 1120, 445, 392 },
+        { 1, 125.0f, 1400, 557, 490 },
+        { 1, 150.0f, 1680, 668, 588 },
     };
 
     for (const auto& c : cases)
@@ -192,9 +210,8 @@ TEST (EditorTest, WindowSizeFollowsThemeAndUiSize)
         SCOPED_TRACE (juce::String (c.theme) + " " + juce::String (c.uiSize));
         EditorFixture f (c.theme, c.uiSize);
 
-        // The first size always follows the Dark layout; Light takes its own aspect on the first tick.
         EXPECT_EQ (f.editor->getWidth(), c.width);
-        EXPECT_EQ (f.editor->getHeight(), (int) ((double) c.width / (1196.0 / 476.0)));
+        EXPECT_EQ (f.editor->getHeight(), c.firstHeight);
 
         f.editor->timerCallback();
         EXPECT_EQ (f.editor->getBounds().getWidth(), c.width);
@@ -419,8 +436,8 @@ TEST (EditorTest, KnobsCarryTheirTooltipsDoubleClickValuesAndBindings)
     }
 
     e.bypassButton.triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
-    EXPECT_GT (getParameterValue (f.processor.parameterTree, "bypass"), 0.5f);
+    EXPECT_TRUE (runMessagesUntil ([&]
+        { return getParameterValue (f.processor.parameterTree, "bypass") > 0.5f; }));
 }
 
 TEST (EditorTest, ReadoutAndLampColoursFollowTheTheme)
@@ -691,13 +708,13 @@ TEST (EditorTest, UiSizeAndOversampleButtonsCycle)
     EditorFixture f (0);
     auto& e = *f.editor;
 
-    const std::pair<float, float> sizes[] = { { 75.0f, 100.0f }, { 100.0f, 125.0f }, { 125.0f, 150.0f }, { 150.0f, 75.0f } };
-    for (const auto& [from, to] : sizes)
+    const std::tuple<float, float, int> sizes[] = { { 75.0f, 100.0f, 1120 }, { 100.0f, 125.0f, 1400 }, { 125.0f, 150.0f, 1680 }, { 150.0f, 75.0f, 840 } };
+    for (const auto& [from, to, width] : sizes)
     {
         setPlain (f.processor, "ui_size", from);
         e.uiSizeButton.onClick();
         EXPECT_FLOAT_EQ (getParameterValue (f.processor.parameterTree, "ui_size"), to) << from;
-        EXPECT_EQ (e.getWidth(), (int) (to * 0.01f * 1120.0f)) << from;
+        EXPECT_EQ (e.getWidth(), width) << from;
     }
 
     const std::pair<int, int> steps[] = { { 0, 1 }, { 1, 2 }, { 2, 0 } };
@@ -706,8 +723,11 @@ TEST (EditorTest, UiSizeAndOversampleButtonsCycle)
         setPlain (f.processor, "oversample", (float) from);
         e.oversampleButton.onClick();
         EXPECT_EQ (juce::roundToInt (getParameterValue (f.processor.parameterTree, "oversample")), to) << from;
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-        EXPECT_EQ (e.oversampleBox.getSelectedItemIndex(), to) << from;
+
+        // The box follows through its attachment, on the message loop.
+        EXPECT_TRUE (runMessagesUntil ([&, to = to]
+            { return e.oversampleBox.getSelectedItemIndex() == to; }))
+            << from;
     }
 
     // Choosing in the hidden box sets and applies the size; no selection does nothing.
@@ -887,8 +907,10 @@ TEST (EditorTest, EveryParameterChangeTheEditorMakesIsOneGesture)
     e.abButton.onClick();
     e.keyPressed (juce::KeyPress (juce::KeyPress::rightKey));
     e.keyPressed (juce::KeyPress (juce::KeyPress::leftKey));
+    const auto bypassBefore = getParameterValue (f.processor.parameterTree, "bypass");
     e.bypassButton.triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    EXPECT_TRUE (runMessagesUntil ([&]
+        { return getParameterValue (f.processor.parameterTree, "bypass") != bypassBefore; }));
 
     f.processor.removeListener (&checker);
 
@@ -958,6 +980,146 @@ TEST (EditorTest, RepaintsOnlyWhatChanged)
     e.setCachedComponentImage (nullptr);
 }
 
+TEST (EditorTest, TickRepaintsThePresetBarWhenTheCurrentPresetChangesElsewhere)
+{
+    clearPresetFolders();
+    EditorFixture f (0);
+    auto& e = *f.editor;
+    auto& presets = f.processor.presetManager;
+
+    // Two files that both hold the preset "Night Drive".
+    ASSERT_TRUE (presets.savePreset ("Night Drive", "User", ""));
+    const auto nightDrive = PresetManager::presetFileFor ("Night Drive");
+    const auto copy = nightDrive.getSiblingFile ("Night Drive copy.vlpreset");
+    ASSERT_TRUE (nightDrive.copyFileTo (copy));
+
+    VelloranAudioProcessor other;
+    juce::MemoryBlock otherState;
+    setPlain (other, "mix", 10.0f);
+    other.getStateInformation (otherState);
+
+    presets.loadFactoryPreset (0);
+    e.setVisible (true);
+    e.timerCallback();
+
+    auto* recorder = new RepaintRecorder();
+    e.setCachedComponentImage (recorder);
+    const auto bar = e.presetBrowser.getBounds();
+
+    struct Step
+    {
+        const char* what;
+        std::function<void()> change;
+        bool barRepainted;
+    };
+    const Step steps[] = {
+        { "nothing", [] {}, false },
+        { "a host's program change", [&]
+            { f.processor.setCurrentProgram (4); },
+            true },
+        { "the same program again", [&]
+            { f.processor.setCurrentProgram (4); },
+            false },
+        { "a user preset loaded elsewhere", [&]
+            { presets.loadPresetFile (nightDrive); },
+            true },
+        { "the same name from another file", [&]
+            { presets.loadPresetFile (copy); },
+            true },
+        { "a state load, which keeps the preset", [&]
+            { f.processor.setStateInformation (otherState.getData(), (int) otherState.getSize()); },
+            false },
+        { "a save, which makes its own file current", [&]
+            { presets.saveCurrentAsUserPreset(); },
+            true },
+        { "a delete, back to the last factory preset", [&]
+            { presets.deleteCurrentUserPreset(); },
+            true },
+    };
+
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (step.what);
+        recorder->clear();
+        step.change();
+        e.timerCallback();
+        EXPECT_EQ (recorder->touched (bar), step.barRepainted);
+    }
+
+    e.setCachedComponentImage (nullptr);
+    clearPresetFolders();
+}
+
+// Opens real menus and windows, so it needs an X display (tools/run-tests.sh provides one).
+TEST (EditorTest, WhatAClosedMenuOrWindowCoveredIsRepainted)
+{
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+        GTEST_SKIP() << "menus and windows need a display";
+
+    const auto pressReturn = [] (juce::Component& window)
+    { static_cast<juce::Component&> (window).keyPressed (juce::KeyPress (juce::KeyPress::returnKey)); };
+    const auto dismissMenus = [] (juce::Component&)
+    { juce::PopupMenu::dismissAllActiveMenus(); };
+
+    struct Case
+    {
+        const char* name;
+        std::function<void (VelloranAudioProcessorEditor&)> open;
+        std::function<void (juce::Component& window)> close;
+    };
+    const Case cases[] = {
+        { "settings menu, dismissed", [] (auto& e)
+            { e.showSettingsMenu(); },
+            dismissMenus },
+        { "preset menu, dismissed", [] (auto& e)
+            { e.presetBrowser.showPresetMenu(); },
+            dismissMenus },
+        { "tutorial, closed with its button", [] (auto& e)
+            { e.showTutorial(); },
+            pressReturn },
+        { "message, closed with its button", [] (auto& e)
+            { e.showInfoMessage ("Factory presets cannot be deleted."); },
+            pressReturn },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        VelloranAudioProcessor processor;
+        auto editor = std::make_unique<VelloranAudioProcessorEditor> (processor);
+        auto& e = *editor;
+        e.setVisualsEnabled (false);
+        e.addToDesktop (0);
+        e.setCentrePosition (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea.getCentre());
+        e.setVisible (true);
+
+        c.open (e);
+        juce::Component::SafePointer<juce::Component> window;
+        ASSERT_TRUE (runMessagesUntil ([&]
+            {
+                const auto open = e.editorLook.findOpenWindows();
+                window = open.isEmpty() ? nullptr : open.getFirst();
+                return window != nullptr && window->isShowing(); }));
+
+        const auto covered = e.getLocalArea (nullptr, window->getScreenBounds()).getIntersection (e.getLocalBounds());
+        ASSERT_FALSE (covered.isEmpty()) << "the window lies over the editor";
+        e.timerCallback();
+
+        auto* recorder = new RepaintRecorder();
+        e.setCachedComponentImage (recorder);
+        recorder->clear();
+
+        c.close (*window);
+        ASSERT_TRUE (runMessagesUntil ([&]
+            { return window == nullptr; }));
+        e.timerCallback();
+        EXPECT_TRUE (recorder->covered (covered)) << covered.toString();
+
+        e.setCachedComponentImage (nullptr);
+        editor.reset();
+    }
+}
+
 TEST (EditorTest, ProcessorCreatesThisEditor)
 {
     VelloranAudioProcessor processor;
@@ -981,7 +1143,11 @@ TEST (EditorTest, ClosingAndReopeningWhileAudioRunsIsSafe)
         {
             std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
             ASSERT_NE (editor, nullptr);
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (round % 6 == 0 ? 100 : 5);
+
+            // The editor lives while the audio goes on: a block or two, now and then many more.
+            const auto blocksBefore = audio.blocksProcessed();
+            EXPECT_TRUE (runMessagesUntil ([&]
+                { return audio.blocksProcessed() >= blocksBefore + (round % 6 == 0 ? 30 : 2); }));
 
             juce::Image image (juce::Image::ARGB, editor->getWidth(), editor->getHeight(), true);
             juce::Graphics g (image);
@@ -1094,19 +1260,59 @@ TEST (EditorTest, ModeDotsStayBesideTheArtworksNamesAtEverySize)
     }
 }
 
-TEST (EditorTest, FooterTextFitsUnsqueezedAtTheDefaultSize)
+TEST (EditorTest, FooterTextIsDrawnWholeInItsPlace)
 {
-    for (const auto theme : { 0, 1 })
+    // Where the footer text goes and how high it is: Dark at its layout size, and Dark and Light
+    // at 100 % (their footer less the logo slot of 34 and 42 pixels and a margin of 2 each side).
+    // At these sizes the text fits without being squeezed.
+    struct Case
     {
-        SCOPED_TRACE (theme);
-        EditorFixture f (theme, 100.0f);
-        f.editor->timerCallback();
-        f.paintSurface();
+        int theme;
+        int width, height;
+        Rect textArea;
+        float fontHeight;
+        juce::uint32 background, text;
+    };
+    const Case cases[] = {
+        { 0, 1196, 476, { 856, 449, 222, 24 }, 11.0f, 0xFF090807, 0xD1A68E6C },
+        { 0, 1120, 445, { 804, 420, 205, 22 }, 11.0f, 0xFF090807, 0xD1A68E6C },
+        { 1, 1120, 392, { 795, 375, 195, 15 }, 9.0f, 0xFFEDE6D9, 0xD1806B54 },
+    };
 
-        const auto footer = f.editor->footerRect;
-        const auto logoSlot = theme == 0 ? 34 : 42;
-        const auto font = compat::makeFont (juce::jlimit (8.0f, 11.0f, (float) footer.getHeight() * 0.6f), true);
-        EXPECT_LE (font.getStringWidthFloat (deployment::footerText()), (float) (footer.getWidth() - logoSlot - 4));
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.theme) + " " + juce::String (c.width));
+        EditorFixture f (c.theme);
+        auto& e = *f.editor;
+        e.timerCallback();
+        e.setSize (c.width, c.height);
+        e.skin.dark.background = {};
+        e.skin.light.background = {};
+        const auto painted = f.paintSurface();
+
+        // The text as it looks drawn whole, in its own width, at that place and height.
+        const auto font = compat::makeFont (c.fontHeight, true);
+        EXPECT_LE (font.getStringWidthFloat (deployment::footerText()), (float) c.textArea.getWidth());
+
+        juce::Image expected (juce::Image::ARGB, c.width, c.height, true);
+        {
+            juce::Graphics g (expected);
+            g.fillAll (juce::Colour (c.background));
+            g.setColour (juce::Colour (c.text));
+            g.setFont (font);
+            g.drawText (deployment::footerText(), c.textArea, juce::Justification::centredLeft, false);
+        }
+
+        auto differing = 0, inked = 0;
+        for (int y = c.textArea.getY(); y < c.textArea.getBottom(); ++y)
+            for (int x = c.textArea.getX(); x < c.textArea.getRight(); ++x)
+            {
+                differing += coloursClose (painted.getPixelAt (x, y), expected.getPixelAt (x, y), 8) ? 0 : 1;
+                inked += coloursClose (expected.getPixelAt (x, y), juce::Colour (c.background), 12) ? 0 : 1;
+            }
+
+        EXPECT_GT (inked, 50);
+        EXPECT_EQ (differing, 0);
     }
 }
 
@@ -1123,7 +1329,12 @@ TEST (EditorTest, ReadoutsFitTheirBoxesAtEverySize)
     };
 
     for (const auto theme : { 0, 1 })
-        for (const auto uiSize : { 75.0f, 100.0f, 125.0f, 150.0f })
+    {
+        // At 100 % the readouts' text is 13 pixels high; at other sizes it keeps its share of the
+        // readout's height, growing and shrinking with the artwork.
+        auto boxHeightAt100 = 0;
+
+        for (const auto uiSize : { 100.0f, 75.0f, 125.0f, 150.0f })
         {
             SCOPED_TRACE (juce::String (theme) + " " + juce::String (uiSize));
             EditorFixture f (theme, uiSize);
@@ -1134,7 +1345,11 @@ TEST (EditorTest, ReadoutsFitTheirBoxesAtEverySize)
             for (auto& slot : e.knobSlots)
                 readouts.emplace_back (slot->valueLabel.get(), slot->paramId);
 
-            EXPECT_NEAR (e.inputValueLabel.getFont().getHeight(), 13.0f * (float) e.getWidth() / 1120.0f, 0.01f);
+            if (uiSize == 100.0f)
+                boxHeightAt100 = e.inputValueLabel.getHeight();
+
+            ASSERT_GT (boxHeightAt100, 0);
+            EXPECT_NEAR (e.inputValueLabel.getFont().getHeight(), 13.0f * (float) e.inputValueLabel.getHeight() / (float) boxHeightAt100, 1.0f);
 
             for (auto& [label, id] : readouts)
             {
@@ -1147,6 +1362,7 @@ TEST (EditorTest, ReadoutsFitTheirBoxesAtEverySize)
                 }
             }
         }
+    }
 }
 
 TEST (EditorTest, DownKeyOpensThePresetMenu)
@@ -1162,7 +1378,8 @@ TEST (EditorTest, DownKeyOpensThePresetMenu)
     const auto index = f.processor.presetManager.getCurrentIndex();
     EXPECT_TRUE (e.keyPressed (juce::KeyPress (juce::KeyPress::downKey)));
     EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus());
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    EXPECT_TRUE (runMessagesUntil ([&]
+        { return e.editorLook.findOpenWindows().isEmpty(); }));
     EXPECT_EQ (f.processor.presetManager.getCurrentIndex(), index);
     e.removeFromDesktop();
 }
@@ -1233,13 +1450,6 @@ TEST (EditorTest, MenusAndWindowsWearTheThemeAndTheEditorClosesSafelyUnderThem)
             false },
     };
 
-    const auto waitUntilGone = [] (const juce::Component::SafePointer<juce::Component>& window)
-    {
-        for (int i = 0; i < 100 && window != nullptr; ++i)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-        return window == nullptr;
-    };
-
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
@@ -1265,7 +1475,8 @@ TEST (EditorTest, MenusAndWindowsWearTheThemeAndTheEditorClosesSafelyUnderThem)
 
         if (c.outlivesTheEditor)
         {
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+            // Whatever the editor's end set going on the message loop has happened by now.
+            ASSERT_TRUE (runPendingMessages());
             ASSERT_NE (window, nullptr);
             EXPECT_EQ (&window->getLookAndFeel(), &juce::LookAndFeel::getDefaultLookAndFeel());
 
@@ -1275,10 +1486,13 @@ TEST (EditorTest, MenusAndWindowsWearTheThemeAndTheEditorClosesSafelyUnderThem)
             window->exitModalState (0);
         }
 
-        EXPECT_TRUE (waitUntilGone (window));
+        EXPECT_TRUE (runMessagesUntil ([&window]
+            { return window == nullptr; }));
     }
 
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    EXPECT_TRUE (runMessagesUntil ([&confirmAnswers]
+        { return confirmAnswers != 0; }));
+    EXPECT_TRUE (runPendingMessages());
     EXPECT_EQ (confirmAnswers, 1) << "the question closed with the editor counts as not confirmed";
     EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
 }

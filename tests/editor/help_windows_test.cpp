@@ -1,6 +1,7 @@
 #include "editor/deployment.h"
 #include "editor/help_windows.h"
 #include "link_recorder.h"
+#include "tests/support/wait_for.h"
 
 #include <gtest/gtest.h>
 
@@ -27,9 +28,9 @@ namespace
     // Runs the message loop until the window has gone (dismissed, result handled, deleted).
     bool waitUntilDeleted (const juce::Component::SafePointer<juce::AlertWindow>& window)
     {
-        for (int i = 0; i < 300 && window != nullptr; ++i)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-        return window == nullptr && juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0;
+        return runMessagesUntil ([&window]
+            { return window == nullptr && juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; },
+            3000);
     }
 
     juce::Button* findButton (juce::Component& window, const juce::String& text)

@@ -4,6 +4,8 @@
 
 #include "support/background_audio.h"
 #include "support/signal_checks.h"
+#include "support/wait_for.h"
+#include "window_pixels.h"
 
 namespace
 {
@@ -377,38 +379,250 @@ namespace
         return -1;
     }
 
-    // Runs the message loop until the editor reaches the size or half a second has passed.
-    bool waitForSize (juce::Component& editor, int width, int height)
+    bool hasDisplay() { return juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr; }
+
+    bool hasSize (const juce::Component& editor, int width, int height) { return editor.getWidth() == width && editor.getHeight() == height; }
+
+    juce::String sizeOf (const juce::Component& editor) { return juce::String (editor.getWidth()) + " x " + juce::String (editor.getHeight()); }
+
+    // The hosted editor on the desktop, as a host shows it: inside a window of the host's own that
+    // follows its size (JUCE's hosted view must not be a desktop window itself: it crashes as it
+    // is deleted).
+    struct EditorOnScreen : private juce::ComponentListener
     {
-        for (int i = 0; i < 25 && (editor.getWidth() != width || editor.getHeight() != height); ++i)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
-        return editor.getWidth() == width && editor.getHeight() == height;
+        explicit EditorOnScreen (juce::AudioPluginInstance& plugin, juce::Point<int> position = { 40, 40 }) :
+            editor (plugin.createEditorIfNeeded())
+        {
+            if (editor == nullptr)
+                return;
+
+            window.setBounds (editor->getBounds().withPosition (position));
+            window.addAndMakeVisible (*editor);
+            editor->addComponentListener (this);
+            window.addToDesktop (0);
+            window.setVisible (true);
+        }
+
+        ~EditorOnScreen() override
+        {
+            if (editor != nullptr)
+                editor->removeComponentListener (this);
+
+            editor.reset();
+        }
+
+        void componentMovedOrResized (juce::Component& component, bool, bool wasResized) override
+        {
+            if (wasResized)
+                window.setSize (component.getWidth(), component.getHeight());
+        }
+
+        juce::Component window;
+        std::unique_ptr<juce::AudioProcessorEditor> editor;
+    };
+
+    // Whether two pictures show the same thing: no pixel differs by more than the tolerance in
+    // any colour. A paint of part of a window may blend an edge one step differently from a paint
+    // of all of it; other text differs by far more.
+    bool samePixels (const juce::Image& a, const juce::Image& b, int tolerance = 0)
+    {
+        if (! a.isValid() || a.getBounds() != b.getBounds())
+            return false;
+
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+            {
+                const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
+                if (std::abs (p.getRed() - q.getRed()) > tolerance || std::abs (p.getGreen() - q.getGreen()) > tolerance
+                    || std::abs (p.getBlue() - q.getBlue()) > tolerance)
+                    return false;
+            }
+
+        return true;
     }
+
+    bool lookAlike (const juce::Image& a, const juce::Image& b) { return samePixels (a, b, 8); }
+
+    float brightness (const juce::Image& image)
+    {
+        if (! image.isValid())
+            return 0.0f;
+
+        auto sum = 0.0f;
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                sum += image.getPixelAt (x, y).getPerceivedBrightness();
+        return sum / (float) (image.getWidth() * image.getHeight());
+    }
+
+    // The preset bar of the Dark editor at 100 %.
+    const juce::Rectangle<int> presetBarArea { 24, 22, 197, 31 };
 } // namespace
 
-TEST_F (Vst3HostTest, EditorOpensAtItsSizeAndFollowsHostChangesOfSizeAndTheme)
+TEST_F (Vst3HostTest, EditorOpensOnTheDesktopAtItsSizeInBothThemesAtEverySize)
 {
-    std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
-    ASSERT_NE (editor, nullptr);
-    EXPECT_EQ (editor->getWidth(), 1120);
-    EXPECT_EQ (editor->getHeight(), 445);
+    if (! hasDisplay())
+        GTEST_SKIP() << "the editor needs a display";
+
+    struct Case
+    {
+        float theme, uiSize;
+        int width, height;
+    };
+    const Case cases[] = {
+        { 0, 75, 840, 334 },
+        { 0, 100, 1120, 445 },
+        { 0, 125, 1400, 557 },
+        { 0, 150, 1680, 668 },
+        { 1, 75, 840, 294 },
+        { 1, 100, 1120, 392 },
+        { 1, 125, 1400, 490 },
+        { 1, 150, 1680, 588 },
+    };
+
+    const auto theme = parameterIndex (*instance, "Theme");
+    const auto uiSize = parameterIndex (*instance, "UI Size");
+    ASSERT_GE (theme, 0);
+    ASSERT_GE (uiSize, 0);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.theme) + " at " + juce::String (c.uiSize) + " %");
+        parameter (theme)->setValueNotifyingHost (c.theme);
+        parameter (uiSize)->setValueNotifyingHost ((c.uiSize - 75.0f) / 75.0f);
+        settle();
+
+        EditorOnScreen shown (*instance);
+        ASSERT_NE (shown.editor, nullptr);
+        auto& editor = *shown.editor;
+        EXPECT_TRUE (runMessagesUntil ([&]
+            { return hasSize (editor, c.width, c.height); }))
+            << sizeOf (editor);
+
+        // And it stays there: nothing a host's size check or a tick does moves it afterwards.
+        runMessagesUntil ([]
+            { return false; },
+            150);
+        EXPECT_TRUE (hasSize (editor, c.width, c.height)) << sizeOf (editor);
+    }
+}
+
+TEST_F (Vst3HostTest, OpenEditorFollowsHostChangesOfSizeAndTheme)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "the editor needs a display";
 
     const auto uiSize = parameterIndex (*instance, "UI Size");
     const auto theme = parameterIndex (*instance, "Theme");
     ASSERT_GE (uiSize, 0);
     ASSERT_GE (theme, 0);
 
+    EditorOnScreen shown (*instance);
+    ASSERT_NE (shown.editor, nullptr);
+    auto& editor = *shown.editor;
+
     // 75..150 in steps of 25: 150 is the top of the range.
-    parameter (uiSize)->setValueNotifyingHost (1.0f);
-    EXPECT_TRUE (waitForSize (*editor, 1680, 668)) << editor->getWidth() << " x " << editor->getHeight();
+    const std::tuple<int, float, int, int> steps[] = {
+        { uiSize, 1.0f, 1680, 668 },
+        { theme, 1.0f, 1680, 588 },
+        { uiSize, 1.0f / 3.0f, 1120, 392 },
+        { theme, 0.0f, 1120, 445 },
+    };
 
-    parameter (theme)->setValueNotifyingHost (1.0f);
-    EXPECT_TRUE (waitForSize (*editor, 1680, 588)) << editor->getWidth() << " x " << editor->getHeight();
+    for (const auto& [index, value, width, height] : steps)
+    {
+        parameter (index)->setValueNotifyingHost (value);
+        EXPECT_TRUE (runMessagesUntil ([&]
+            { return hasSize (editor, width, height); }))
+            << "expected " << width << " x " << height << ", got " << sizeOf (editor);
+    }
+}
 
-    parameter (uiSize)->setValueNotifyingHost (1.0f / 3.0f);
-    EXPECT_TRUE (waitForSize (*editor, 1120, 392)) << editor->getWidth() << " x " << editor->getHeight();
+TEST_F (Vst3HostTest, PresetBarShowsTheCurrentPresetAfterProgramChangesAndStateLoads)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "the editor needs a display";
 
-    editor.reset();
+    const auto program = parameterIndex (*instance, "Program");
+    const auto theme = parameterIndex (*instance, "Theme");
+    ASSERT_GE (program, 0);
+    ASSERT_GE (theme, 0);
+
+    instance->setCurrentProgram (0);
+    settle();
+    juce::MemoryBlock stateAtFirstProgram;
+    instance->getStateInformation (stateAtFirstProgram);
+
+    // Low on the screen, where the other tests' windows do not go; the preset bar is at the top.
+    EditorOnScreen shown (*instance, { 40, 800 });
+    ASSERT_NE (shown.editor, nullptr);
+    const auto bar = [&]
+    { return grabWindowPixels (shown.window, presetBarArea); };
+
+    // What the bar shows once the editor has painted all of itself anew, which a switch to Light
+    // and back makes it do: then it certainly shows the current preset.
+    const auto barAfterAWholeRepaint = [&]
+    {
+        parameter (theme)->setValueNotifyingHost (1.0f);
+        runMessagesUntil ([&]
+            { return brightness (bar()) > 0.5f; });
+        parameter (theme)->setValueNotifyingHost (0.0f);
+
+        // Back in Dark at its size, and unchanged for a tenth of a second.
+        juce::Image seen, previous;
+        auto unchangedSince = juce::Time::getMillisecondCounter();
+        runMessagesUntil ([&]
+            {
+                previous = seen;
+                seen = bar();
+                if (! hasSize (*shown.editor, 1120, 445) || brightness (seen) > 0.3f || ! samePixels (previous, seen))
+                    unchangedSince = juce::Time::getMillisecondCounter();
+                return juce::Time::getMillisecondCounter() - unchangedSince > 100; });
+        return seen;
+    };
+
+    auto before = barAfterAWholeRepaint();
+    ASSERT_TRUE (before.isValid());
+
+    struct Case
+    {
+        const char* what;
+        std::function<void()> change;
+        bool presetChanges;
+    };
+    const Case cases[] = {
+        { "setCurrentProgram (4)", [&]
+            { instance->setCurrentProgram (4); },
+            true },
+        { "the Program parameter moved to 6", [&]
+            { parameter (program)->setValueNotifyingHost (6.0f / 8.0f); },
+            true },
+        // The state carries the parameters, not the preset, so the bar keeps its name.
+        { "a state load", [&]
+            { instance->setStateInformation (stateAtFirstProgram.getData(), (int) stateAtFirstProgram.getSize()); },
+            false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        c.change();
+
+        if (c.presetChanges)
+            EXPECT_TRUE (runMessagesUntil ([&]
+                { const auto now = bar(); return now.isValid() && ! lookAlike (now, before); }))
+                << "the bar changes within a few ticks";
+        else
+            runMessagesUntil ([]
+                { return false; },
+                300);
+
+        const auto shownAfterTheChange = bar();
+        const auto shownAfterAWholeRepaint = barAfterAWholeRepaint();
+        EXPECT_TRUE (lookAlike (shownAfterTheChange, shownAfterAWholeRepaint)) << "the bar shows the current preset";
+        EXPECT_NE (lookAlike (shownAfterAWholeRepaint, before), c.presetChanges);
+        before = shownAfterAWholeRepaint;
+    }
 }
 
 TEST_F (Vst3HostTest, ReopeningTheEditorWhileAudioRunsIsSafe)
