@@ -275,9 +275,10 @@ namespace engine
             };
 
             int j = 0;
-            for (; j + 2 <= chainChannels; j += 2)
-                runPair (j);
-            if (j < chainChannels)
+            if (! everyChannelAlone)
+                for (; j + 2 <= chainChannels; j += 2)
+                    runPair (j);
+            for (; j < chainChannels; ++j)
                 runOne (j);
 
             memoryDelay.advance();

@@ -52,6 +52,11 @@ namespace engine
         // process ran, never letting a non-finite input sample through: the host's bypass.
         void replaceWithDryCopy (juce::AudioBuffer<float>& buffer) const noexcept;
 
+        // The chain runs the two channels of a stereo pair side by side, in the lanes of one
+        // register, and a channel without a partner alone; both ways give the same samples, bit
+        // for bit. This makes every channel run alone, so that tests can hold them to that.
+        void runEveryChannelAlone (bool shouldRunAlone) noexcept { everyChannelAlone = shouldRunAlone; }
+
         InputStage inputStage;
         BiasSaturator biasSaturator;
         DriftModulator driftModulator;
@@ -71,6 +76,8 @@ namespace engine
         SmootherBank smootherBank;
 
     private:
+        bool everyChannelAlone = false;
+
         float processPiece (juce::AudioBuffer<float>& buffer, int numInputs, int numOutputs, const ParameterSnapshot& snapshot) noexcept;
     };
 } // namespace engine

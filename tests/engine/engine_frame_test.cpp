@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "support/signal_checks.h"
+#include "support/varied_signal.h"
 
 #include <limits>
 #include <random>
@@ -380,4 +381,43 @@ TEST (EngineFrameRateTest, UnpreparedProcessorPassesAudioThrough)
     juce::MidiBuffer midi;
     processor.processBlock (buffer, midi);
     EXPECT_TRUE (sameSamples (buffer, input));
+}
+
+// A mono track runs each block's one-channel arithmetic, a stereo one the pair's. Every factory
+// program, with its knobs moved mid-run and blocks of uneven sizes, must sound the same either way.
+TEST (EngineFrameProgramsTest, EveryChannelAloneSoundsExactlyLikeThePair)
+{
+    const auto input = variedSignal (2, 24000);
+
+    for (int program = 0; program < 9; ++program)
+    {
+        const auto run = [&] (bool everyChannelAlone)
+        {
+            VelloranAudioProcessor processor;
+            processor.setCurrentProgram (program);
+            processor.audioEngine.runEveryChannelAlone (everyChannelAlone);
+            processor.prepareToPlay (48000.0, 512);
+
+            auto& tree = processor.parameterTree;
+            const auto quarrow = getParameterValue (tree, "quarrow");
+            auto output = input;
+            juce::MidiBuffer midi;
+            auto moved = false;
+            inUnevenBlocks (output, [&] (juce::AudioBuffer<float>& block, int start)
+                {
+                    if (start >= 12000 && ! moved)
+                    {
+                        moved = true;
+                        setParameterValue (tree, "quarrow", 100.0f - quarrow);
+                        setParameterValue (tree, "erase", 90.0f);
+                        setParameterValue (tree, "collapse", 15.0f);
+                        setParameterValue (tree, "memory", 120.0f);
+                        setParameterValue (tree, "mode", (float) ((program + 3) % 6));
+                    }
+                    processor.processBlock (block, midi); });
+            return output;
+        };
+
+        EXPECT_TRUE (sameSamples (run (true), run (false))) << "program " << program;
+    }
 }

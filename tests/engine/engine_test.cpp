@@ -1,6 +1,7 @@
 #include "core/processor.h"
 #include "engine/engine.h"
 #include "support/signal_checks.h"
+#include "support/varied_signal.h"
 
 #include <gtest/gtest.h>
 
@@ -138,4 +139,45 @@ TEST (EngineTest, RampsEndingInsideABlockChangeNoBitOfTheOutput)
     const auto reference = run (1);
     for (const auto blockSize : { 8, 200, 400 })
         EXPECT_TRUE (sameSamples (run (blockSize), reference)) << blockSize;
+}
+
+// The chain runs the two channels of a stereo pair side by side, and a channel on its own (a mono
+// track) through each block's one-channel arithmetic. The two must sound the same, bit for bit, in
+// every mode, with knobs that move mid-run, in uneven blocks, through loud and non-finite input.
+TEST (EngineTest, EveryChannelAloneSoundsExactlyLikeThePair)
+{
+    const auto input = variedSignal (2, 24000);
+
+    for (int mode = 0; mode < 6; ++mode)
+    {
+        ParameterSnapshot start;
+        start.mode = mode;
+        start.memoryMs = 180.0f + 40.0f * (float) mode;
+        start.quarrow = 10.0f + 16.0f * (float) mode;
+        start.confession = 90.0f - 12.0f * (float) mode;
+        start.spiral = 20.0f + 13.0f * (float) mode;
+
+        auto moved = start;
+        moved.mode = (mode + 3) % 6;
+        moved.memoryMs = 90.0f;
+        moved.quarrow = 100.0f - start.quarrow;
+        moved.erase = 90.0f;
+        moved.collapse = 15.0f;
+        moved.burden = 5.0f;
+        moved.shameHz = 900.0f;
+        moved.decaySeconds = 1.5f;
+
+        const auto run = [&] (bool everyChannelAlone)
+        {
+            engine::Engine engine;
+            engine.runEveryChannelAlone (everyChannelAlone);
+            engine.prepare (48000.0, 2, 512, start);
+            auto output = input;
+            inUnevenBlocks (output, [&] (juce::AudioBuffer<float>& block, int at)
+                { engine.process (block, 2, 2, at < 12000 ? start : moved); });
+            return output;
+        };
+
+        EXPECT_TRUE (sameSamples (run (true), run (false))) << "mode " << mode;
+    }
 }
