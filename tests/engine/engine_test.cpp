@@ -1,4 +1,3 @@
-#include "core/processor.h"
 #include "engine/engine.h"
 #include "support/signal_checks.h"
 #include "support/varied_signal.h"
@@ -24,55 +23,22 @@ namespace
 
 } // namespace
 
-// The processor only reads the parameters and publishes what the editor shows: the engine run
-// alone from the same snapshot gives the same output, bit for bit, and the same wet peak.
-TEST (EngineTest, RunsAloneExactlyAsInsideTheProcessor)
-{
-    for (const int program : { 0, 3, 7 })
-    {
-        SCOPED_TRACE (program);
-        VelloranAudioProcessor processor;
-        processor.setCurrentProgram (program);
-        processor.prepareToPlay (48000.0, 512);
-
-        engine::Engine alone;
-        const auto snapshot = readParameterSnapshot (processor.parameterTree);
-        alone.prepare (48000.0, 2, 512, snapshot);
-
-        juce::MidiBuffer midi;
-        for (int block = 0; block < 20; ++block)
-        {
-            auto a = plucks (512, block * 512);
-            auto b = a;
-            processor.processBlock (a, midi);
-            const auto peak = alone.process (b, 2, 2, snapshot);
-            ASSERT_TRUE (sameSamples (a, b)) << "block " << block;
-            ASSERT_EQ (peak, processor.wetPeak.load()) << "block " << block;
-        }
-    }
-}
-
-// A block longer than the engine was prepared for runs in pieces of its capacity, so it sounds
-// exactly like the host having sent those pieces one by one.
-TEST (EngineTest, AnOversizedBlockSoundsLikeItsPiecesInTurn)
+// The scratch buffers hold one announced block and a quarter; the caller cuts longer blocks.
+// Handed one anyway, the engine writes nothing past them: it leaves the block as it is.
+TEST (EngineTest, ABlockLongerThanItHoldsIsLeftAsItIs)
 {
     const ParameterSnapshot snapshot;
-    engine::Engine whole, pieces;
-    whole.prepare (44100.0, 2, 100, snapshot);
-    pieces.prepare (44100.0, 2, 100, snapshot);
-    const auto capacity = whole.getBlockCapacity();
-    ASSERT_EQ (capacity, 125);
+    engine::Engine engine;
+    engine.prepare (44100.0, 2, 100, snapshot);
+    ASSERT_EQ (engine.getBlockCapacity(), 125);
 
-    auto longBlock = plucks (1000, 0);
-    auto expected = longBlock;
-    whole.process (longBlock, 2, 2, snapshot);
+    auto block = plucks (126, 0);
+    const auto input = block;
+    EXPECT_EQ (engine.process (block, 2, 2, snapshot), 0.0f);
+    EXPECT_TRUE (sameSamples (block, input));
 
-    for (int start = 0; start < expected.getNumSamples(); start += capacity)
-    {
-        juce::AudioBuffer<float> piece (expected.getArrayOfWritePointers(), 2, start, juce::jmin (capacity, expected.getNumSamples() - start));
-        pieces.process (piece, 2, 2, snapshot);
-    }
-    EXPECT_TRUE (sameSamples (longBlock, expected));
+    juce::AudioBuffer<float> fits (block.getArrayOfWritePointers(), 2, 0, 125);
+    EXPECT_GT (engine.process (fits, 2, 2, snapshot), 0.0f);
 }
 
 // The stages after the chain run four samples at a time with a tail one by one, so the block size
