@@ -333,25 +333,28 @@ namespace engine
     // sample to the next, so it runs along time, four samples of a channel in one register.
     void Engine::blendStereo (int n) noexcept
     {
+        const auto blend = [] (auto own, auto other)
+        {
+            using Sample = decltype (own);
+            return finiteOrZero (splat<Sample> (0.88f) * own + splat<Sample> (0.12f) * other);
+        };
+
         auto* left = wetBuffer.getWritePointer (0);
         auto* right = wetBuffer.getWritePointer (1);
-        const auto near = Float4::broadcast (0.88f);
-        const auto far = Float4::broadcast (0.12f);
-
         int i = 0;
         for (; i + 4 <= n; i += 4)
         {
             const auto l = Float4::load (left + i);
             const auto r = Float4::load (right + i);
-            finiteOrZero (near * l + far * r).store (left + i);
-            finiteOrZero (far * l + near * r).store (right + i);
+            blend (l, r).store (left + i);
+            blend (r, l).store (right + i);
         }
         for (; i < n; ++i)
         {
             const auto l = left[i];
             const auto r = right[i];
-            left[i] = finiteOrZero (0.88f * l + 0.12f * r);
-            right[i] = finiteOrZero (0.12f * l + 0.88f * r);
+            left[i] = blend (l, r);
+            right[i] = blend (r, l);
         }
     }
 
@@ -359,6 +362,12 @@ namespace engine
     // once a sample for every channel, so a stretch of its values is taken at a time.
     void Engine::fadeBypass (juce::AudioBuffer<float>& buffer, int numChannels) noexcept
     {
+        const auto fade = [] (auto t, auto dry, auto processed)
+        {
+            using Sample = decltype (t);
+            return finiteOrZero ((splat<Sample> (1.0f) - t) * dry + t * processed);
+        };
+
         const auto n = buffer.getNumSamples();
         constexpr int stretch = 64;
         alignas (16) float fades[stretch];
@@ -375,12 +384,9 @@ namespace engine
                 const auto* dry = dryBuffer.getReadPointer (ch) + start;
                 int i = 0;
                 for (; i + 4 <= length; i += 4)
-                {
-                    const auto t = Float4::load (fades + i);
-                    finiteOrZero ((Float4::broadcast (1.0f) - t) * Float4::load (dry + i) + t * Float4::load (out + i)).store (out + i);
-                }
+                    fade (Float4::load (fades + i), Float4::load (dry + i), Float4::load (out + i)).store (out + i);
                 for (; i < length; ++i)
-                    out[i] = finiteOrZero ((1.0f - fades[i]) * dry[i] + fades[i] * out[i]);
+                    out[i] = fade (fades[i], dry[i], out[i]);
             }
         }
     }
