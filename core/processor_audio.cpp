@@ -42,9 +42,9 @@ void VelloranAudioProcessor::processInPieces (juce::AudioBuffer<float>& buffer, 
         return;
     }
 
-    // Hosts may send more than they announced. The engine's scratch buffers hold one announced
-    // block (and a quarter); the host's bypass needs the dry copy of every piece, so the pieces
-    // are cut here.
+    // Hosts may send more than they announced. The engine runs at most one announced block and a
+    // quarter at a time, and only here are longer blocks cut: the host's bypass needs the dry copy
+    // of every piece, and the meters and the ring read every processed piece.
     for (int start = 0; start < total; start += capacity)
     {
         juce::AudioBuffer<float> piece (buffer.getArrayOfWritePointers(),

@@ -5,9 +5,22 @@
 #include "engine/sample_rate.h"
 
 #include <cmath>
+#include <type_traits>
 
 namespace engine
 {
+    // The smoothed settings of one sample frame, as the per-sample chain reads them.
+    struct FrameSettings
+    {
+        float memoryMs, memoryLevel, feedback, toneHz, scatter, scatterJitter, erosion, instability, weight, diffusion, decaySeconds;
+    };
+
+    // What the chain mixes with besides the smoothed settings: fixed for a block.
+    struct ChainMix
+    {
+        float inputShare, ghostGain, drive, wow;
+    };
+
     namespace
     {
         int scratchSamplesFor (int blockSize)
@@ -39,12 +52,6 @@ namespace engine
             set (bank.decaySeconds, snapshot.decaySeconds);
             set (bank.active, snapshot.bypass ? 0.0f : 1.0f);
         }
-
-        // The smoothed settings of one sample frame, as the per-sample chain reads them.
-        struct FrameSettings
-        {
-            float memoryMs, memoryLevel, feedback, toneHz, scatter, scatterJitter, erosion, instability, weight, diffusion, decaySeconds;
-        };
 
         // Steps every smoother of the chain by one frame, in the order the chain has always read them.
         BRIMVALE_ALWAYS_INLINE inline FrameSettings nextSettings (SmootherBank& bank) noexcept
@@ -87,6 +94,41 @@ namespace engine
                 || bank.toneHz.isSmoothing() || bank.scatter.isSmoothing() || bank.scatterJitter.isSmoothing()
                 || bank.erosion.isSmoothing() || bank.instability.isSmoothing() || bank.weight.isSmoothing()
                 || bank.diffusion.isSmoothing() || bank.decaySeconds.isSmoothing();
+        }
+
+        // The chain step computes with floats for one channel and with lanes for a pair: a value
+        // that is the same for every channel goes into every lane.
+        template <typename Sample>
+        BRIMVALE_ALWAYS_INLINE inline Sample splat (float value) noexcept
+        {
+            if constexpr (std::is_same_v<Sample, Float4>)
+                return Float4::broadcast (value);
+            else
+                return value;
+        }
+
+        // A block's one-channel process for a float, its pair process for lanes.
+        template <typename Block, typename... Settings>
+        BRIMVALE_ALWAYS_INLINE inline auto step (Block& block, int channel, float x, Settings... settings) noexcept
+        {
+            return block.process (channel, x, settings...);
+        }
+
+        template <typename Block, typename... Settings>
+        BRIMVALE_ALWAYS_INLINE inline auto step (Block& block, int channel, Float4 x, Settings... settings) noexcept
+        {
+            return block.processPair (channel, x, settings...);
+        }
+
+        // The feedback sample each channel stored at the previous frame.
+        BRIMVALE_ALWAYS_INLINE inline float storedFeedback (const FeedbackConditioner& conditioner, int channel, float) noexcept
+        {
+            return conditioner.get (channel);
+        }
+
+        BRIMVALE_ALWAYS_INLINE inline Float4 storedFeedback (const FeedbackConditioner& conditioner, int first, Float4) noexcept
+        {
+            return conditioner.getPair (first);
         }
     } // namespace
 
@@ -131,42 +173,41 @@ namespace engine
     {
         juce::ScopedNoDenormals noDenormals;
 
-        const auto capacity = getBlockCapacity();
-        const auto total = buffer.getNumSamples();
-
-        if (capacity <= 0)
+        const auto n = buffer.getNumSamples();
+        jassert (n <= getBlockCapacity() || ! isPrepared());
+        if (! isPrepared() || n > getBlockCapacity())
             return 0.0f;
 
-        if (total <= capacity)
-            return processPiece (buffer, numInputs, numOutputs, snapshot);
+        const auto chainChannels = juce::jmin (juce::jmax (1, numOutputs), dryBuffer.getNumChannels(), wetBuffer.getNumChannels());
 
-        // The scratch buffers hold one announced block (and a quarter), so a larger block runs in
-        // pieces that fit them.
-        float peak = 0.0f;
-        for (int start = 0; start < total; start += capacity)
-        {
-            juce::AudioBuffer<float> piece (buffer.getArrayOfWritePointers(),
-                buffer.getNumChannels(),
-                start,
-                juce::jmin (capacity, total - start));
-            peak = juce::jmax (peak, processPiece (piece, numInputs, numOutputs, snapshot));
-        }
+        clearChannelsWithoutInput (buffer, numInputs, numOutputs);
+        copyDrySignal (buffer, numInputs, chainChannels);
+        const auto mix = setTargets (snapshot);
+
+        inputStage.process (buffer);
+        biasSaturator.process (buffer);
+        driftModulator.process (buffer);
+
+        const auto peak = runFrames (buffer, chainChannels, mix);
+        if (chainChannels >= 2)
+            blendStereo (n);
+
+        dryWetMixer.process (dryBuffer, wetBuffer, buffer);
+        softClipper.process (buffer);
+        fadeBypass (buffer, juce::jmin (chainChannels, buffer.getNumChannels()));
         return peak;
     }
 
-    float Engine::processPiece (juce::AudioBuffer<float>& buffer, int numInputs, int numOutputs, const ParameterSnapshot& snapshot) noexcept
+    // The dry copy is taken before anything touches the input; a mono input then feeds every
+    // channel of the chain.
+    void Engine::copyDrySignal (juce::AudioBuffer<float>& buffer, int numInputs, int chainChannels) noexcept
     {
         const auto n = buffer.getNumSamples();
-        const auto ins = numInputs;
-        const auto outs = numOutputs;
         const auto bufferChannels = buffer.getNumChannels();
-        const auto chainChannels = juce::jmin (juce::jmax (1, outs), dryBuffer.getNumChannels(), wetBuffer.getNumChannels());
-
-        clearChannelsWithoutInput (buffer, ins, outs);
 
         for (int ch = 0; ch < chainChannels; ++ch)
         {
-            const auto source = ins == 1 ? 0 : juce::jmax (0, juce::jmin (ch, ins - 1));
+            const auto source = numInputs == 1 ? 0 : juce::jmax (0, juce::jmin (ch, numInputs - 1));
             if (n >= 1)
             {
                 if (source < bufferChannels)
@@ -175,10 +216,15 @@ namespace engine
                     dryBuffer.clear (ch, 0, n);
             }
 
-            if (ins == 1 && ch >= 1 && ch < bufferChannels && n >= 1 && ! buffer.hasBeenCleared())
+            if (numInputs == 1 && ch >= 1 && ch < bufferChannels && n >= 1 && ! buffer.hasBeenCleared())
                 buffer.copyFrom (ch, 0, buffer, 0, 0, n);
         }
+    }
 
+    // Every block's targets and the smoothers' from one snapshot; what the chain itself mixes with
+    // comes back.
+    ChainMix Engine::setTargets (const ParameterSnapshot& snapshot) noexcept
+    {
         const auto targets = mapMacros (snapshot);
 
         const auto q = percentToUnit (snapshot.quarrow);
@@ -196,171 +242,153 @@ namespace engine
 
         setSmootherTargets (smootherBank, snapshot, targets, false);
 
-        inputStage.process (buffer);
-        biasSaturator.process (buffer);
-        driftModulator.process (buffer);
+        return { 0.26f * q + 0.34f, 0.48f * q + 0.66f + 0.3f * targets.ghost, targets.drive, targets.wow };
+    }
+
+    template <typename Sample>
+    BRIMVALE_ALWAYS_INLINE Sample Engine::chainStep (int channel, Sample in, const FrameSettings& frame, const ChainMix& mix) noexcept
+    {
+        const auto mem = step (memoryDelay, channel, in, storedFeedback (feedbackConditioner, channel, in));
+        const auto scat = step (scatterTaps, channel, mem, frame.scatter, frame.scatterJitter, frame.memoryLevel);
+        const auto toned = step (toneFilter, channel, scat, frame.toneHz, frame.weight);
+        const auto verb = step (decayReverb, channel, toned, frame.decaySeconds, frame.toneHz, frame.diffusion, mix.wow);
+        const auto space = splat<Sample> (0.34f * frame.diffusion + 0.48f) * verb + splat<Sample> (0.66f) * toned;
+        const auto voiceIn = splat<Sample> (0.18f * frame.memoryLevel + 0.42f) * space + splat<Sample> (mix.inputShare) * in;
+        const auto voices = step (pitchVoices, channel, voiceIn);
+        const auto mixed = splat<Sample> (mix.ghostGain) * voices + splat<Sample> (0.42f * frame.memoryLevel + 0.5f) * space;
+        const auto eroded = step (degrader, channel, mixed, frame.erosion, frame.instability);
+        const auto dropped = step (dropoutGain, channel, eroded, frame.instability);
+        const auto wet = softLimit (finiteOrZero (dropped * splat<Sample> (mix.drive)), 0.98f);
+        step (feedbackConditioner, channel, wet, frame.feedback, frame.toneHz, frame.weight);
+        return wet;
+    }
+
+    // The channels of a frame are independent of one another, so a pair runs side by side in the
+    // lanes of one register, each block stepping both channels at once.
+    BRIMVALE_ALWAYS_INLINE void Engine::runFrame (const juce::AudioBuffer<float>& input, int i, int chainChannels, const FrameSettings& frame, const ChainMix& mix, float& peak) noexcept
+    {
+        const auto inputChannels = input.getNumChannels();
+        const auto inputOf = [&] (int ch)
+        { return input.getSample (ch < inputChannels ? ch : 0, i); };
+
+        int ch = 0;
+        if (! everyChannelAlone)
+            for (; ch + 2 <= chainChannels; ch += 2)
+            {
+                const auto wet = chainStep (ch, Float4::of (inputOf (ch), inputOf (ch + 1), 0.0f, 0.0f), frame, mix);
+                alignas (16) float out[4];
+                wet.store (out);
+                wetBuffer.getWritePointer (ch)[i] = out[0];
+                wetBuffer.getWritePointer (ch + 1)[i] = out[1];
+                peak = juce::jmax (peak, std::abs (out[0]), std::abs (out[1]));
+            }
+
+        for (; ch < chainChannels; ++ch)
+        {
+            const auto wet = chainStep (ch, inputOf (ch), frame, mix);
+            wetBuffer.getWritePointer (ch)[i] = wet;
+            peak = juce::jmax (peak, std::abs (wet));
+        }
+
+        memoryDelay.advance();
+    }
+
+    float Engine::runFrames (const juce::AudioBuffer<float>& input, int chainChannels, const ChainMix& mix) noexcept
+    {
+        const auto n = input.getNumSamples();
 
         // The chain writes every sample of its channels; only channels it leaves out need silence.
         for (auto ch = chainChannels; ch < wetBuffer.getNumChannels(); ++ch)
             wetBuffer.clear (ch, 0, n);
 
-        const auto ghostGain = 0.48f * q + 0.66f + 0.3f * targets.ghost;
-        const auto inputShare = 0.26f * q + 0.34f;
         float peak = 0.0f;
-
-        // One sample frame of every channel, from the smoothed settings of that frame.
-        const auto runFrame = [&] (int i, const FrameSettings& settings) BRIMVALE_ALWAYS_INLINE
-        {
-            const auto memoryLevel = settings.memoryLevel;
-            const auto feedback = settings.feedback;
-            const auto toneHz = settings.toneHz;
-            const auto scatter = settings.scatter;
-            const auto scatterJitter = settings.scatterJitter;
-            const auto erosion = settings.erosion;
-            const auto instability = settings.instability;
-            const auto weight = settings.weight;
-            const auto diffusion = settings.diffusion;
-            const auto decaySeconds = settings.decaySeconds;
-
-            // The channels of a frame are independent of one another, so a pair runs side by side
-            // in the lanes of one register, each block stepping both channels at once.
-            const auto runPair = [&] (int first)
-            {
-                const auto splat = [] (float value)
-                { return Float4::broadcast (value); };
-
-                const auto in = Float4::of (buffer.getSample (first < bufferChannels ? first : 0, i),
-                    buffer.getSample (first + 1 < bufferChannels ? first + 1 : 0, i),
-                    0.0f,
-                    0.0f);
-                const auto mem = memoryDelay.processPair (first, in, feedbackConditioner.getPair (first));
-                const auto scat = scatterTaps.processPair (first, mem, scatter, scatterJitter, memoryLevel);
-                const auto toned = toneFilter.processPair (first, scat, toneHz, weight);
-                const auto verb = decayReverb.processPair (first, toned, decaySeconds, toneHz, diffusion, targets.wow);
-                const auto space = splat (0.34f * diffusion + 0.48f) * verb + splat (0.66f) * toned;
-                const auto voiceIn = splat (0.18f * memoryLevel + 0.42f) * space + splat (inputShare) * in;
-                const auto voices = pitchVoices.processPair (first, voiceIn);
-                const auto mixed = splat (ghostGain) * voices + splat (0.42f * memoryLevel + 0.5f) * space;
-                const auto eroded = degrader.processPair (first, mixed, erosion, instability);
-                const auto dropped = dropoutGain.processPair (first, eroded, instability);
-                const auto driven = finiteOrZero (dropped * splat (targets.drive));
-                const auto wet = splat (0.98f) * fastTanh (driven / splat (0.98f));
-                feedbackConditioner.processPair (first, wet, feedback, toneHz, weight);
-
-                alignas (16) float out[4];
-                wet.store (out);
-                wetBuffer.getWritePointer (first)[i] = out[0];
-                wetBuffer.getWritePointer (first + 1)[i] = out[1];
-                peak = juce::jmax (peak, std::abs (out[0]), std::abs (out[1]));
-            };
-
-            const auto runOne = [&] (int ch)
-            {
-                const auto inSample = buffer.getSample (ch < bufferChannels ? ch : 0, i);
-                const auto mem = memoryDelay.process (ch, inSample, feedbackConditioner.get (ch));
-                const auto scat = scatterTaps.process (ch, mem, scatter, scatterJitter, memoryLevel);
-                const auto toned = toneFilter.process (ch, scat, toneHz, weight);
-                const auto verb = decayReverb.process (ch, toned, decaySeconds, toneHz, diffusion, targets.wow);
-                const auto space = (0.34f * diffusion + 0.48f) * verb + 0.66f * toned;
-                const auto voiceIn = (0.18f * memoryLevel + 0.42f) * space + inputShare * inSample;
-                const auto voices = pitchVoices.process (ch, voiceIn);
-                const auto mixed = ghostGain * voices + (0.42f * memoryLevel + 0.5f) * space;
-                const auto eroded = degrader.process (ch, mixed, erosion, instability);
-                const auto dropped = dropoutGain.process (ch, eroded, instability);
-                const auto driven = finiteOrZero (dropped * targets.drive);
-                const auto wet = 0.98f * fastTanh (driven / 0.98f);
-                feedbackConditioner.process (ch, wet, feedback, toneHz, weight);
-                wetBuffer.getWritePointer (ch)[i] = wet;
-                peak = juce::jmax (peak, std::abs (wet));
-            };
-
-            int j = 0;
-            for (; j + 2 <= chainChannels; j += 2)
-                runPair (j);
-            if (j < chainChannels)
-                runOne (j);
-
-            memoryDelay.advance();
-        };
 
         // While a smoother ramps, each frame steps them all. Once none does, each would give its
         // target on every further frame, so the rest of the block reads those values once and the
         // memory delay, set once, only keeps its window phase in range from frame to frame.
-        int frame = 0;
-        for (; frame < n && anyRamping (smootherBank); ++frame)
+        int i = 0;
+        for (; i < n && anyRamping (smootherBank); ++i)
         {
-            const auto settings = nextSettings (smootherBank);
-            memoryDelay.setTargets (settings.memoryMs, settings.memoryLevel);
-            runFrame (frame, settings);
+            const auto frame = nextSettings (smootherBank);
+            memoryDelay.setTargets (frame.memoryMs, frame.memoryLevel);
+            runFrame (input, i, chainChannels, frame, mix, peak);
         }
 
-        if (frame < n)
+        if (i < n)
         {
-            const auto settings = heldSettings (smootherBank);
-            memoryDelay.setTargets (settings.memoryMs, settings.memoryLevel);
+            const auto frame = heldSettings (smootherBank);
+            memoryDelay.setTargets (frame.memoryMs, frame.memoryLevel);
 
-            for (; frame < n; ++frame)
-            {
-                memoryDelay.keepPhaseInPeriod();
-                runFrame (frame, settings);
-            }
-        }
-
-        // These stages keep no state from one sample to the next, so they run along time, four
-        // samples of a channel in the lanes of one register.
-        const auto splat = [] (float value)
-        { return Float4::broadcast (value); };
-
-        if (chainChannels >= 2)
-        {
-            auto* left = wetBuffer.getWritePointer (0);
-            auto* right = wetBuffer.getWritePointer (1);
-            int i = 0;
-            for (; i + 4 <= n; i += 4)
-            {
-                const auto l = Float4::load (left + i);
-                const auto r = Float4::load (right + i);
-                finiteOrZero (splat (0.88f) * l + splat (0.12f) * r).store (left + i);
-                finiteOrZero (splat (0.12f) * l + splat (0.88f) * r).store (right + i);
-            }
             for (; i < n; ++i)
             {
-                const auto l = left[i];
-                const auto r = right[i];
-                left[i] = finiteOrZero (0.88f * l + 0.12f * r);
-                right[i] = finiteOrZero (0.12f * l + 0.88f * r);
+                memoryDelay.keepPhaseInPeriod();
+                runFrame (input, i, chainChannels, frame, mix, peak);
             }
         }
 
-        dryWetMixer.process (dryBuffer, wetBuffer, buffer);
-        softClipper.process (buffer);
+        return peak;
+    }
 
-        // The bypass fade steps once a sample for every channel: a stretch of its values at a time.
+    // Each side of the wet signal takes a little of the other. The blend keeps nothing from one
+    // sample to the next, so it runs along time, four samples of a channel in one register.
+    void Engine::blendStereo (int n) noexcept
+    {
+        const auto blend = [] (auto own, auto other)
+        {
+            using Sample = decltype (own);
+            return finiteOrZero (splat<Sample> (0.88f) * own + splat<Sample> (0.12f) * other);
+        };
+
+        auto* left = wetBuffer.getWritePointer (0);
+        auto* right = wetBuffer.getWritePointer (1);
+        int i = 0;
+        for (; i + 4 <= n; i += 4)
+        {
+            const auto l = Float4::load (left + i);
+            const auto r = Float4::load (right + i);
+            blend (l, r).store (left + i);
+            blend (r, l).store (right + i);
+        }
+        for (; i < n; ++i)
+        {
+            const auto l = left[i];
+            const auto r = right[i];
+            left[i] = blend (l, r);
+            right[i] = blend (r, l);
+        }
+    }
+
+    // The bypass smoother moves the output between the processed signal and the dry copy. It steps
+    // once a sample for every channel, so a stretch of its values is taken at a time.
+    void Engine::fadeBypass (juce::AudioBuffer<float>& buffer, int numChannels) noexcept
+    {
+        const auto fade = [] (auto t, auto dry, auto processed)
+        {
+            using Sample = decltype (t);
+            return finiteOrZero ((splat<Sample> (1.0f) - t) * dry + t * processed);
+        };
+
+        const auto n = buffer.getNumSamples();
         constexpr int stretch = 64;
         alignas (16) float fades[stretch];
-        const auto fadeChannels = juce::jmin (chainChannels, bufferChannels);
+
         for (int start = 0; start < n; start += stretch)
         {
             const auto length = juce::jmin (stretch, n - start);
             for (int i = 0; i < length; ++i)
                 fades[i] = smootherBank.active.getNextValue();
 
-            for (int ch = 0; ch < fadeChannels; ++ch)
+            for (int ch = 0; ch < numChannels; ++ch)
             {
                 auto* out = buffer.getWritePointer (ch) + start;
                 const auto* dry = dryBuffer.getReadPointer (ch) + start;
                 int i = 0;
                 for (; i + 4 <= length; i += 4)
-                {
-                    const auto t = Float4::load (fades + i);
-                    finiteOrZero ((splat (1.0f) - t) * Float4::load (dry + i) + t * Float4::load (out + i)).store (out + i);
-                }
+                    fade (Float4::load (fades + i), Float4::load (dry + i), Float4::load (out + i)).store (out + i);
                 for (; i < length; ++i)
-                    out[i] = finiteOrZero ((1.0f - fades[i]) * dry[i] + fades[i] * out[i]);
+                    out[i] = fade (fades[i], dry[i], out[i]);
             }
         }
-
-        return peak;
     }
 
     void Engine::replaceWithDryCopy (juce::AudioBuffer<float>& buffer) const noexcept

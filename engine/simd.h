@@ -107,23 +107,20 @@ namespace engine
             return values[i];
         }
 #else
+        // Each operation here must vanish into its caller as the single SSE2 instruction does: the
+        // per-sample chain is one large function, and the compiler stops inlining long before it
+        // ends, which would leave every lane operation a call.
         float v[4];
 
-        static Float4 load (const float* p) noexcept { return { { p[0], p[1], p[2], p[3] } }; }
-        static Float4 broadcast (float x) noexcept { return { { x, x, x, x } }; }
-        static Float4 of (float a, float b, float c, float d) noexcept { return { { a, b, c, d } }; }
-        void store (float* p) const noexcept { std::memcpy (p, v, sizeof (v)); }
+        BRIMVALE_ALWAYS_INLINE static Float4 load (const float* p) noexcept { return { { p[0], p[1], p[2], p[3] } }; }
+        BRIMVALE_ALWAYS_INLINE static Float4 broadcast (float x) noexcept { return { { x, x, x, x } }; }
+        BRIMVALE_ALWAYS_INLINE static Float4 of (float a, float b, float c, float d) noexcept { return { { a, b, c, d } }; }
+        BRIMVALE_ALWAYS_INLINE void store (float* p) const noexcept { std::memcpy (p, v, sizeof (v)); }
 
-        static Float4 loadTwo (const float* p) noexcept { return { { p[0], p[1], 0.0f, 0.0f } }; }
-        void storeTwo (float* p) const noexcept { std::memcpy (p, v, 2 * sizeof (float)); }
+        BRIMVALE_ALWAYS_INLINE static Float4 loadTwo (const float* p) noexcept { return { { p[0], p[1], 0.0f, 0.0f } }; }
+        BRIMVALE_ALWAYS_INLINE void storeTwo (float* p) const noexcept { std::memcpy (p, v, 2 * sizeof (float)); }
 
-        template <typename Op>
-        static Float4 map (Float4 a, Float4 b, Op op) noexcept
-        {
-            return { { op (a.v[0], b.v[0]), op (a.v[1], b.v[1]), op (a.v[2], b.v[2]), op (a.v[3], b.v[3]) } };
-        }
-
-        static float maskOf (bool on) noexcept
+        BRIMVALE_ALWAYS_INLINE static float maskOf (bool on) noexcept
         {
             const std::uint32_t bits = on ? 0xFFFFFFFFu : 0u;
             float f;
@@ -131,56 +128,36 @@ namespace engine
             return f;
         }
 
-        static bool isSet (float mask) noexcept
+        BRIMVALE_ALWAYS_INLINE static bool isSet (float mask) noexcept
         {
             std::uint32_t bits;
             std::memcpy (&bits, &mask, sizeof (bits));
             return bits != 0;
         }
 
-        friend Float4 operator+ (Float4 a, Float4 b) noexcept
+        BRIMVALE_ALWAYS_INLINE friend Float4 operator+ (Float4 a, Float4 b) noexcept { return { { a.v[0] + b.v[0], a.v[1] + b.v[1], a.v[2] + b.v[2], a.v[3] + b.v[3] } }; }
+        BRIMVALE_ALWAYS_INLINE friend Float4 operator- (Float4 a, Float4 b) noexcept { return { { a.v[0] - b.v[0], a.v[1] - b.v[1], a.v[2] - b.v[2], a.v[3] - b.v[3] } }; }
+        BRIMVALE_ALWAYS_INLINE friend Float4 operator* (Float4 a, Float4 b) noexcept { return { { a.v[0] * b.v[0], a.v[1] * b.v[1], a.v[2] * b.v[2], a.v[3] * b.v[3] } }; }
+        BRIMVALE_ALWAYS_INLINE friend Float4 operator/ (Float4 a, Float4 b) noexcept { return { { a.v[0] / b.v[0], a.v[1] / b.v[1], a.v[2] / b.v[2], a.v[3] / b.v[3] } }; }
+
+        BRIMVALE_ALWAYS_INLINE friend Float4 lessThan (Float4 a, Float4 b) noexcept
         {
-            return map (a, b, [] (float x, float y)
-                { return x + y; });
+            return { { maskOf (a.v[0] < b.v[0]), maskOf (a.v[1] < b.v[1]), maskOf (a.v[2] < b.v[2]), maskOf (a.v[3] < b.v[3]) } };
         }
-        friend Float4 operator- (Float4 a, Float4 b) noexcept
+        BRIMVALE_ALWAYS_INLINE friend Float4 greaterOrEqual (Float4 a, Float4 b) noexcept
         {
-            return map (a, b, [] (float x, float y)
-                { return x - y; });
+            return { { maskOf (a.v[0] >= b.v[0]), maskOf (a.v[1] >= b.v[1]), maskOf (a.v[2] >= b.v[2]), maskOf (a.v[3] >= b.v[3]) } };
         }
-        friend Float4 operator* (Float4 a, Float4 b) noexcept
+        BRIMVALE_ALWAYS_INLINE friend Float4 lessOrEqual (Float4 a, Float4 b) noexcept
         {
-            return map (a, b, [] (float x, float y)
-                { return x * y; });
+            return { { maskOf (a.v[0] <= b.v[0]), maskOf (a.v[1] <= b.v[1]), maskOf (a.v[2] <= b.v[2]), maskOf (a.v[3] <= b.v[3]) } };
         }
-        friend Float4 operator/ (Float4 a, Float4 b) noexcept
+        BRIMVALE_ALWAYS_INLINE friend Float4 greaterThan (Float4 a, Float4 b) noexcept
         {
-            return map (a, b, [] (float x, float y)
-                { return x / y; });
-        }
-        friend Float4 lessThan (Float4 a, Float4 b) noexcept
-        {
-            return map (a, b, [] (float x, float y)
-                { return maskOf (x < y); });
-        }
-        friend Float4 greaterOrEqual (Float4 a, Float4 b) noexcept
-        {
-            return map (a, b, [] (float x, float y)
-                { return maskOf (x >= y); });
+            return { { maskOf (a.v[0] > b.v[0]), maskOf (a.v[1] > b.v[1]), maskOf (a.v[2] > b.v[2]), maskOf (a.v[3] > b.v[3]) } };
         }
 
-        friend Float4 lessOrEqual (Float4 a, Float4 b) noexcept
-        {
-            return map (a, b, [] (float x, float y)
-                { return maskOf (x <= y); });
-        }
-        friend Float4 greaterThan (Float4 a, Float4 b) noexcept
-        {
-            return map (a, b, [] (float x, float y)
-                { return maskOf (x > y); });
-        }
-
-        friend Float4 select (Float4 mask, Float4 a, Float4 b) noexcept
+        BRIMVALE_ALWAYS_INLINE friend Float4 select (Float4 mask, Float4 a, Float4 b) noexcept
         {
             Float4 r;
             for (int i = 0; i < 4; ++i)
@@ -188,7 +165,7 @@ namespace engine
             return r;
         }
 
-        friend Float4 negateWhere (Float4 mask, Float4 a) noexcept
+        BRIMVALE_ALWAYS_INLINE friend Float4 negateWhere (Float4 mask, Float4 a) noexcept
         {
             Float4 r;
             for (int i = 0; i < 4; ++i)
@@ -196,35 +173,34 @@ namespace engine
             return r;
         }
 
-        friend Float4 joinLowHalves (Float4 a, Float4 b) noexcept { return { { a.v[0], a.v[1], b.v[0], b.v[1] } }; }
-        friend Float4 lowHalf (Float4 a) noexcept { return { { a.v[0], a.v[1], 0.0f, 0.0f } }; }
-        friend Float4 highHalf (Float4 a) noexcept { return { { a.v[2], a.v[3], 0.0f, 0.0f } }; }
+        BRIMVALE_ALWAYS_INLINE friend Float4 joinLowHalves (Float4 a, Float4 b) noexcept { return { { a.v[0], a.v[1], b.v[0], b.v[1] } }; }
+        BRIMVALE_ALWAYS_INLINE friend Float4 lowHalf (Float4 a) noexcept { return { { a.v[0], a.v[1], 0.0f, 0.0f } }; }
+        BRIMVALE_ALWAYS_INLINE friend Float4 highHalf (Float4 a) noexcept { return { { a.v[2], a.v[3], 0.0f, 0.0f } }; }
 
-        friend Float4 operator& (Float4 a, Float4 b) noexcept
+        BRIMVALE_ALWAYS_INLINE friend Float4 operator& (Float4 a, Float4 b) noexcept
         {
             Float4 r;
             for (int i = 0; i < 4; ++i)
                 r.v[i] = maskOf (isSet (a.v[i]) && isSet (b.v[i]));
             return r;
         }
-        friend Float4 abs (Float4 a) noexcept { return { { std::abs (a.v[0]), std::abs (a.v[1]), std::abs (a.v[2]), std::abs (a.v[3]) } }; }
-        friend Float4 copySign (Float4 magnitude, Float4 sign) noexcept
+        BRIMVALE_ALWAYS_INLINE friend Float4 abs (Float4 a) noexcept { return { { std::abs (a.v[0]), std::abs (a.v[1]), std::abs (a.v[2]), std::abs (a.v[3]) } }; }
+        BRIMVALE_ALWAYS_INLINE friend Float4 copySign (Float4 magnitude, Float4 sign) noexcept
         {
-            return map (magnitude, sign, [] (float x, float y)
-                { return std::copysign (x, y); });
+            return { { std::copysign (magnitude.v[0], sign.v[0]), std::copysign (magnitude.v[1], sign.v[1]), std::copysign (magnitude.v[2], sign.v[2]), std::copysign (magnitude.v[3], sign.v[3]) } };
         }
-        friend Float4 keepTwo (Float4 a) noexcept { return { { a.v[0], a.v[1], 0.0f, 0.0f } }; }
-        friend bool allSet (Float4 mask) noexcept { return isSet (mask.v[0]) && isSet (mask.v[1]) && isSet (mask.v[2]) && isSet (mask.v[3]); }
-        friend bool anySet (Float4 mask) noexcept { return isSet (mask.v[0]) || isSet (mask.v[1]) || isSet (mask.v[2]) || isSet (mask.v[3]); }
-        friend bool firstTwoSet (Float4 mask) noexcept { return isSet (mask.v[0]) && isSet (mask.v[1]); }
+        BRIMVALE_ALWAYS_INLINE friend Float4 keepTwo (Float4 a) noexcept { return { { a.v[0], a.v[1], 0.0f, 0.0f } }; }
+        BRIMVALE_ALWAYS_INLINE friend bool allSet (Float4 mask) noexcept { return isSet (mask.v[0]) && isSet (mask.v[1]) && isSet (mask.v[2]) && isSet (mask.v[3]); }
+        BRIMVALE_ALWAYS_INLINE friend bool anySet (Float4 mask) noexcept { return isSet (mask.v[0]) || isSet (mask.v[1]) || isSet (mask.v[2]) || isSet (mask.v[3]); }
+        BRIMVALE_ALWAYS_INLINE friend bool firstTwoSet (Float4 mask) noexcept { return isSet (mask.v[0]) && isSet (mask.v[1]); }
 
-        friend Float4 interleaveLow (Float4 a, Float4 b) noexcept { return { { a.v[0], b.v[0], a.v[1], b.v[1] } }; }
-        friend Float4 interleaveHigh (Float4 a, Float4 b) noexcept { return { { a.v[2], b.v[2], a.v[3], b.v[3] } }; }
-        friend Float4 joinHighHalves (Float4 a, Float4 b) noexcept { return { { a.v[2], a.v[3], b.v[2], b.v[3] } }; }
-        friend Float4 evenLanes (Float4 x) noexcept { return { { x.v[0], x.v[2], x.v[0], x.v[2] } }; }
-        friend Float4 oddLanes (Float4 x) noexcept { return { { x.v[1], x.v[3], x.v[1], x.v[3] } }; }
+        BRIMVALE_ALWAYS_INLINE friend Float4 interleaveLow (Float4 a, Float4 b) noexcept { return { { a.v[0], b.v[0], a.v[1], b.v[1] } }; }
+        BRIMVALE_ALWAYS_INLINE friend Float4 interleaveHigh (Float4 a, Float4 b) noexcept { return { { a.v[2], b.v[2], a.v[3], b.v[3] } }; }
+        BRIMVALE_ALWAYS_INLINE friend Float4 joinHighHalves (Float4 a, Float4 b) noexcept { return { { a.v[2], a.v[3], b.v[2], b.v[3] } }; }
+        BRIMVALE_ALWAYS_INLINE friend Float4 evenLanes (Float4 x) noexcept { return { { x.v[0], x.v[2], x.v[0], x.v[2] } }; }
+        BRIMVALE_ALWAYS_INLINE friend Float4 oddLanes (Float4 x) noexcept { return { { x.v[1], x.v[3], x.v[1], x.v[3] } }; }
 
-        float lane (int i) const noexcept { return v[i]; }
+        BRIMVALE_ALWAYS_INLINE float lane (int i) const noexcept { return v[i]; }
 #endif
     };
 
@@ -236,7 +212,7 @@ namespace engine
         void store (std::int32_t* p) const noexcept { _mm_storeu_si128 (reinterpret_cast<__m128i*> (p), v); }
 #else
         std::int32_t v[4];
-        void store (std::int32_t* p) const noexcept { std::memcpy (p, v, sizeof (v)); }
+        BRIMVALE_ALWAYS_INLINE void store (std::int32_t* p) const noexcept { std::memcpy (p, v, sizeof (v)); }
 #endif
     };
 
@@ -304,39 +280,39 @@ namespace engine
 #else
         std::uint32_t v[4];
 
-        static Random4 loadTwo (const std::uint32_t* p) noexcept { return { { p[0], p[1], 0u, 0u } }; }
-        void storeTwo (std::uint32_t* p) const noexcept { std::memcpy (p, v, 2 * sizeof (std::uint32_t)); }
+        BRIMVALE_ALWAYS_INLINE static Random4 loadTwo (const std::uint32_t* p) noexcept { return { { p[0], p[1], 0u, 0u } }; }
+        BRIMVALE_ALWAYS_INLINE void storeTwo (std::uint32_t* p) const noexcept { std::memcpy (p, v, 2 * sizeof (std::uint32_t)); }
 
-        void step() noexcept
+        BRIMVALE_ALWAYS_INLINE void step() noexcept
         {
             for (auto& state : v)
                 state = state * 1664525u + 1013904223u;
         }
 
-        Float4 bipolar() noexcept
+        BRIMVALE_ALWAYS_INLINE Float4 bipolar() noexcept
         {
             step();
             return Float4::of ((float) (v[0] >> 8), (float) (v[1] >> 8), (float) (v[2] >> 8), (float) (v[3] >> 8))
                 / Float4::broadcast (8388607.5f) - Float4::broadcast (1.0f);
         }
 
-        Float4 unit16() noexcept
+        BRIMVALE_ALWAYS_INLINE Float4 unit16() noexcept
         {
             step();
             return Float4::of ((float) (v[0] & 0xFFFFu), (float) (v[1] & 0xFFFFu), (float) (v[2] & 0xFFFFu), (float) (v[3] & 0xFFFFu))
                 / Float4::broadcast (65535.0f);
         }
 
-        static Random4 loadTwoTwice (const std::uint32_t* p) noexcept { return { { p[0], p[1], p[0], p[1] } }; }
+        BRIMVALE_ALWAYS_INLINE static Random4 loadTwoTwice (const std::uint32_t* p) noexcept { return { { p[0], p[1], p[0], p[1] } }; }
 
-        Float4 bipolarOfState() const noexcept
+        BRIMVALE_ALWAYS_INLINE Float4 bipolarOfState() const noexcept
         {
             return Float4::of ((float) (v[0] >> 8), (float) (v[1] >> 8), (float) (v[2] >> 8), (float) (v[3] >> 8))
                 / Float4::broadcast (8388607.5f) - Float4::broadcast (1.0f);
         }
 
     private:
-        void advance (const std::uint32_t (&multiplier)[4], const std::uint32_t (&increment)[4]) noexcept
+        BRIMVALE_ALWAYS_INLINE void advance (const std::uint32_t (&multiplier)[4], const std::uint32_t (&increment)[4]) noexcept
         {
             for (int i = 0; i < 4; ++i)
                 v[i] = v[i] * multiplier[i] + increment[i];
@@ -373,7 +349,7 @@ namespace engine
     };
 
     // Conversion towards zero, as (int) x does, for values within the int range.
-    inline Int4 truncateToInt (Float4 x) noexcept
+    BRIMVALE_ALWAYS_INLINE inline Int4 truncateToInt (Float4 x) noexcept
     {
 #if BRIMVALE_SSE2
         return { _mm_cvttps_epi32 (x.v) };
@@ -383,7 +359,7 @@ namespace engine
     }
 
     // Each lane's integer as the nearest float, as (float) i does (exact up to 2^24).
-    inline Float4 toFloat (Int4 x) noexcept
+    BRIMVALE_ALWAYS_INLINE inline Float4 toFloat (Int4 x) noexcept
     {
 #if BRIMVALE_SSE2
         return { _mm_cvtepi32_ps (x.v) };

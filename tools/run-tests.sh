@@ -1,5 +1,6 @@
 #!/bin/sh
-# Installs what the build needs, builds both deliverables and the tests, and runs every test.
+# Installs what the build needs, builds both deliverables and the tests and runs every test, then
+# builds the engine alone with its lanes on plain arrays and runs its tests.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/tools/install-packages.sh"
@@ -22,3 +23,9 @@ if [ -z "${DISPLAY:-}" ]; then
 fi
 
 ctest --test-dir "$root/build" --output-on-failure -j "$(nproc)"
+
+# The engine's plain-array lanes, which machines without SSE2 run, held to the same bit-for-bit
+# tests: a small separate build of the engine and its own tests only.
+cmake -S "$root" -B "$root/build-plain-lanes" -DCMAKE_BUILD_TYPE=Release -DBRIMVALE_ENGINE_ONLY=ON -DBRIMVALE_PLAIN_LANES=ON
+cmake --build "$root/build-plain-lanes" -j "$(nproc)"
+ctest --test-dir "$root/build-plain-lanes" --output-on-failure -j "$(nproc)"

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "support/signal_checks.h"
+#include "support/varied_signal.h"
 
 #include <limits>
 #include <random>
@@ -181,6 +182,75 @@ TEST_F (EngineFrameTest, ProgramsSoundDifferentAndAnImpulseLeavesATail)
         for (const auto& earlier : outputs)
             EXPECT_FALSE (sameSamples (earlier, response)) << "program " << program;
         outputs.push_back (response);
+    }
+}
+
+// The processor only reads the parameters and publishes what the editor shows: the engine run
+// alone from the same snapshot gives the same output, bit for bit, and the same wet peak.
+TEST (EngineFrameWiringTest, EngineRunsAloneExactlyAsInsideTheProcessor)
+{
+    for (const int program : { 0, 3, 7 })
+    {
+        SCOPED_TRACE (program);
+        VelloranAudioProcessor processor;
+        processor.setCurrentProgram (program);
+        processor.prepareToPlay (48000.0, 512);
+
+        engine::Engine alone;
+        const auto snapshot = readParameterSnapshot (processor.parameterTree);
+        alone.prepare (48000.0, 2, 512, snapshot);
+
+        juce::MidiBuffer midi;
+        for (int block = 0; block < 20; ++block)
+        {
+            auto a = sine (2, 512, 110.0f * (float) (1 + block % 4), 48000.0, 0.8f, block * 512);
+            auto b = a;
+            processor.processBlock (a, midi);
+            const auto peak = alone.process (b, 2, 2, snapshot);
+            ASSERT_TRUE (sameSamples (a, b)) << "block " << block;
+            ASSERT_EQ (peak, processor.wetPeak.load()) << "block " << block;
+        }
+    }
+}
+
+// A host may send more than it announced. The processor runs such a block in pieces the engine
+// holds, so it sounds exactly like the host sending those pieces one by one, and under the host's
+// bypass every piece passes its own dry input.
+TEST (EngineFrameWiringTest, AnOversizedBlockSoundsLikeItsPiecesInTurn)
+{
+    VelloranAudioProcessor whole, pieces;
+    whole.prepareToPlay (44100.0, 100);
+    pieces.prepareToPlay (44100.0, 100);
+    const auto capacity = whole.audioEngine.getBlockCapacity();
+    ASSERT_EQ (capacity, 125);
+
+    juce::MidiBuffer midi;
+    for (const auto hostBypassed : { false, true })
+    {
+        SCOPED_TRACE (hostBypassed ? "host bypass" : "playing");
+        const auto input = sine (2, 1000, 330.0f, 44100.0, 0.7f);
+        auto longBlock = input;
+        auto expected = input;
+        if (hostBypassed)
+            whole.processBlockBypassed (longBlock, midi);
+        else
+            whole.processBlock (longBlock, midi);
+
+        for (int start = 0; start < expected.getNumSamples(); start += capacity)
+        {
+            juce::AudioBuffer<float> piece (expected.getArrayOfWritePointers(), 2, start, juce::jmin (capacity, expected.getNumSamples() - start));
+            if (hostBypassed)
+                pieces.processBlockBypassed (piece, midi);
+            else
+                pieces.processBlock (piece, midi);
+        }
+
+        EXPECT_TRUE (sameSamples (longBlock, expected));
+        EXPECT_EQ (whole.waveformWritePos.load(), pieces.waveformWritePos.load());
+        if (hostBypassed)
+            EXPECT_TRUE (sameSamples (longBlock, input));
+        else
+            EXPECT_FALSE (sameSamples (longBlock, input));
     }
 }
 
@@ -380,4 +450,43 @@ TEST (EngineFrameRateTest, UnpreparedProcessorPassesAudioThrough)
     juce::MidiBuffer midi;
     processor.processBlock (buffer, midi);
     EXPECT_TRUE (sameSamples (buffer, input));
+}
+
+// A mono track runs each block's one-channel arithmetic, a stereo one the pair's. Every factory
+// program, with its knobs moved mid-run and blocks of uneven sizes, must sound the same either way.
+TEST (EngineFrameProgramsTest, EveryChannelAloneSoundsExactlyLikeThePair)
+{
+    const auto input = variedSignal (2, 24000);
+
+    for (int program = 0; program < 9; ++program)
+    {
+        const auto run = [&] (bool everyChannelAlone)
+        {
+            VelloranAudioProcessor processor;
+            processor.setCurrentProgram (program);
+            processor.audioEngine.runEveryChannelAlone (everyChannelAlone);
+            processor.prepareToPlay (48000.0, 512);
+
+            auto& tree = processor.parameterTree;
+            const auto quarrow = getParameterValue (tree, "quarrow");
+            auto output = input;
+            juce::MidiBuffer midi;
+            auto moved = false;
+            inUnevenBlocks (output, [&] (juce::AudioBuffer<float>& block, int start)
+                {
+                    if (start >= 12000 && ! moved)
+                    {
+                        moved = true;
+                        setParameterValue (tree, "quarrow", 100.0f - quarrow);
+                        setParameterValue (tree, "erase", 90.0f);
+                        setParameterValue (tree, "collapse", 15.0f);
+                        setParameterValue (tree, "memory", 120.0f);
+                        setParameterValue (tree, "mode", (float) ((program + 3) % 6));
+                    }
+                    processor.processBlock (block, midi); });
+            return output;
+        };
+
+        EXPECT_TRUE (sameSamples (run (true), run (false))) << "program " << program;
+    }
 }

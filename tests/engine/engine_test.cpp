@@ -1,6 +1,6 @@
-#include "core/processor.h"
 #include "engine/engine.h"
 #include "support/signal_checks.h"
+#include "support/varied_signal.h"
 
 #include <gtest/gtest.h>
 
@@ -23,55 +23,22 @@ namespace
 
 } // namespace
 
-// The processor only reads the parameters and publishes what the editor shows: the engine run
-// alone from the same snapshot gives the same output, bit for bit, and the same wet peak.
-TEST (EngineTest, RunsAloneExactlyAsInsideTheProcessor)
-{
-    for (const int program : { 0, 3, 7 })
-    {
-        SCOPED_TRACE (program);
-        VelloranAudioProcessor processor;
-        processor.setCurrentProgram (program);
-        processor.prepareToPlay (48000.0, 512);
-
-        engine::Engine alone;
-        const auto snapshot = readParameterSnapshot (processor.parameterTree);
-        alone.prepare (48000.0, 2, 512, snapshot);
-
-        juce::MidiBuffer midi;
-        for (int block = 0; block < 20; ++block)
-        {
-            auto a = plucks (512, block * 512);
-            auto b = a;
-            processor.processBlock (a, midi);
-            const auto peak = alone.process (b, 2, 2, snapshot);
-            ASSERT_TRUE (sameSamples (a, b)) << "block " << block;
-            ASSERT_EQ (peak, processor.wetPeak.load()) << "block " << block;
-        }
-    }
-}
-
-// A block longer than the engine was prepared for runs in pieces of its capacity, so it sounds
-// exactly like the host having sent those pieces one by one.
-TEST (EngineTest, AnOversizedBlockSoundsLikeItsPiecesInTurn)
+// The scratch buffers hold one announced block and a quarter; the caller cuts longer blocks.
+// Handed one anyway, the engine writes nothing past them: it leaves the block as it is.
+TEST (EngineTest, ABlockLongerThanItHoldsIsLeftAsItIs)
 {
     const ParameterSnapshot snapshot;
-    engine::Engine whole, pieces;
-    whole.prepare (44100.0, 2, 100, snapshot);
-    pieces.prepare (44100.0, 2, 100, snapshot);
-    const auto capacity = whole.getBlockCapacity();
-    ASSERT_EQ (capacity, 125);
+    engine::Engine engine;
+    engine.prepare (44100.0, 2, 100, snapshot);
+    ASSERT_EQ (engine.getBlockCapacity(), 125);
 
-    auto longBlock = plucks (1000, 0);
-    auto expected = longBlock;
-    whole.process (longBlock, 2, 2, snapshot);
+    auto block = plucks (126, 0);
+    const auto input = block;
+    EXPECT_EQ (engine.process (block, 2, 2, snapshot), 0.0f);
+    EXPECT_TRUE (sameSamples (block, input));
 
-    for (int start = 0; start < expected.getNumSamples(); start += capacity)
-    {
-        juce::AudioBuffer<float> piece (expected.getArrayOfWritePointers(), 2, start, juce::jmin (capacity, expected.getNumSamples() - start));
-        pieces.process (piece, 2, 2, snapshot);
-    }
-    EXPECT_TRUE (sameSamples (longBlock, expected));
+    juce::AudioBuffer<float> fits (block.getArrayOfWritePointers(), 2, 0, 125);
+    EXPECT_GT (engine.process (fits, 2, 2, snapshot), 0.0f);
 }
 
 // The stages after the chain run four samples at a time with a tail one by one, so the block size
@@ -138,4 +105,45 @@ TEST (EngineTest, RampsEndingInsideABlockChangeNoBitOfTheOutput)
     const auto reference = run (1);
     for (const auto blockSize : { 8, 200, 400 })
         EXPECT_TRUE (sameSamples (run (blockSize), reference)) << blockSize;
+}
+
+// The chain runs the two channels of a stereo pair side by side, and a channel on its own (a mono
+// track) through each block's one-channel arithmetic. The two must sound the same, bit for bit, in
+// every mode, with knobs that move mid-run, in uneven blocks, through loud and non-finite input.
+TEST (EngineTest, EveryChannelAloneSoundsExactlyLikeThePair)
+{
+    const auto input = variedSignal (2, 24000);
+
+    for (int mode = 0; mode < 6; ++mode)
+    {
+        ParameterSnapshot start;
+        start.mode = mode;
+        start.memoryMs = 180.0f + 40.0f * (float) mode;
+        start.quarrow = 10.0f + 16.0f * (float) mode;
+        start.confession = 90.0f - 12.0f * (float) mode;
+        start.spiral = 20.0f + 13.0f * (float) mode;
+
+        auto moved = start;
+        moved.mode = (mode + 3) % 6;
+        moved.memoryMs = 90.0f;
+        moved.quarrow = 100.0f - start.quarrow;
+        moved.erase = 90.0f;
+        moved.collapse = 15.0f;
+        moved.burden = 5.0f;
+        moved.shameHz = 900.0f;
+        moved.decaySeconds = 1.5f;
+
+        const auto run = [&] (bool everyChannelAlone)
+        {
+            engine::Engine engine;
+            engine.runEveryChannelAlone (everyChannelAlone);
+            engine.prepare (48000.0, 2, 512, start);
+            auto output = input;
+            inUnevenBlocks (output, [&] (juce::AudioBuffer<float>& block, int at)
+                { engine.process (block, 2, 2, at < 12000 ? start : moved); });
+            return output;
+        };
+
+        EXPECT_TRUE (sameSamples (run (true), run (false))) << "mode " << mode;
+    }
 }

@@ -1,5 +1,4 @@
 #include "engine/macro_mapper.h"
-#include "engine/primitives.h"
 
 #include "support/allocation_counter.h"
 
@@ -27,6 +26,16 @@ namespace
         s.quarrow = s.confession = s.burden = s.spiral = s.erase = s.punishment = s.collapse = percent;
         s.decaySeconds = decaySeconds;
         s.shameHz = shameHz;
+        s.mode = mode;
+        return s;
+    }
+
+    // The default knobs in another mode, with a brighter shame that keeps every mode's tone offset
+    // clear of the 800 Hz floor.
+    ParameterSnapshot defaultsInMode (int mode)
+    {
+        ParameterSnapshot s;
+        s.shameHz = 8000.0f;
         s.mode = mode;
         return s;
     }
@@ -62,6 +71,26 @@ TEST (MacroMapperTest, KnownSettingsGiveTheirTargets)
         { "all knobs at 100, Relapse",
             allKnobsAt (100.0f, 20.0f, 12000.0f, 3),
             { 1.0f, 0.98f, 6750.0f, 0.882f, 0.82f, 1.0f, 1.0f, 1.0f, 0.88f, 1.0f, 0.95f, 1.0f, 1.92f } },
+        // Each mode's profile on the same knobs: wow, flutter and scatter jitter are the only
+        // targets no mode changes.
+        { "defaults, shame 8000 Hz, Confession",
+            defaultsInMode (0),
+            { 0.54372f, 0.45f, 5660.0f, 0.38234f, 0.3512f, 0.44368f, 0.4498f, 0.48482f, 0.5102f, 0.30822f, 0.441f, 0.58912f, 1.6052f } },
+        { "defaults, shame 8000 Hz, Buried",
+            defaultsInMode (1),
+            { 0.42552f, 0.4939f, 2660.0f, 0.38234f, 0.3512f, 0.3868f, 0.4498f, 0.76186f, 0.66963f, 0.40349f, 0.8505f, 0.77322f, 1.6355f } },
+        { "defaults, shame 8000 Hz, Relapse",
+            defaultsInMode (3),
+            { 0.56736f, 0.675f, 4010.0f, 0.38234f, 0.3512f, 0.7281f, 0.4498f, 0.83112f, 0.63775f, 0.86862f, 0.5985f, 0.7364f, 1.6507f } },
+        { "defaults, shame 8000 Hz, The Weight",
+            defaultsInMode (4),
+            { 0.3877f, 0.57622f, 3560.0f, 0.38234f, 0.3512f, 0.47781f, 0.4498f, 0.65797f, 0.70152f, 0.49315f, 0.9765f, 0.81004f, 1.639f } },
+        { "defaults, shame 8000 Hz, Absolution",
+            defaultsInMode (5),
+            { 0.44916f, 0.42805f, 7160.0f, 0.38234f, 0.3512f, 0.46644f, 0.4498f, 0.26319f, 0.79718f, 0.25218f, 0.4095f, 0.9205f, 1.681f } },
+        { "defaults, shame 8000 Hz, mode 7 (neutral)",
+            defaultsInMode (7),
+            { 0.4728f, 0.54878f, 4760.0f, 0.38234f, 0.3512f, 0.56882f, 0.4498f, 0.6926f, 0.63775f, 0.5604f, 0.63f, 0.7364f, 1.6337f } },
     };
 
     for (const auto& c : cases)
@@ -81,57 +110,6 @@ TEST (MacroMapperTest, FeedbackCapDependsOnTheMode)
     for (const auto& c : cases)
         EXPECT_NEAR (mapMacros (allKnobsAt (100.0f, 20.0f, 12000.0f, c.mode)).feedback, c.feedback, tolerance)
             << "mode " << c.mode;
-}
-
-TEST (MacroMapperTest, EveryModeScalesTheNeutralBlendByItsProfile)
-{
-    // Each mode's character, as the product defines it.
-    struct Profile
-    {
-        int mode;
-        float memory, feedback, toneOffset, scatter, bloom, instability, weight, erosion;
-    };
-    const Profile profiles[] = {
-        { 0, 1.15f, 0.82f, 900.0f, 0.78f, 0.80f, 0.55f, 0.70f, 0.70f },
-        { 1, 0.90f, 0.90f, -2100.0f, 0.68f, 1.05f, 0.72f, 1.35f, 1.10f },
-        { 2, 1.05f, 0.95f, 350.0f, 1.12f, 1.35f, 0.72f, 0.90f, 0.72f },
-        { 3, 1.20f, 1.23f, -750.0f, 1.28f, 1.00f, 1.55f, 0.95f, 1.20f },
-        { 4, 0.82f, 1.05f, -1200.0f, 0.84f, 1.10f, 0.88f, 1.55f, 0.95f },
-        { 5, 0.95f, 0.78f, 2400.0f, 0.82f, 1.25f, 0.45f, 0.65f, 0.38f },
-    };
-
-    // Default knobs with an out-of-range mode give the neutral blend, every scale 1. A brighter
-    // shame keeps every mode's tone offset clear of the 800 Hz floor.
-    ParameterSnapshot neutralSnapshot;
-    neutralSnapshot.shameHz = 8000.0f;
-    neutralSnapshot.mode = 7;
-    const auto neutral = mapMacros (neutralSnapshot);
-    EXPECT_NEAR (neutral.toneHz, 4760.0f, 0.1f);
-
-    for (const auto& p : profiles)
-    {
-        auto snapshot = neutralSnapshot;
-        snapshot.mode = p.mode;
-        const auto t = mapMacros (snapshot);
-        const auto capped = [] (float x, float cap)
-        { return x < cap ? x : cap; };
-        const auto feedbackCap = p.mode == 3 ? 0.98f : 0.92f;
-
-        EXPECT_NEAR (t.memoryLevel, clamp01 (neutral.memoryLevel * p.memory), tolerance) << p.mode;
-        EXPECT_NEAR (t.feedback, capped (neutral.feedback * p.feedback, feedbackCap), tolerance) << p.mode;
-        EXPECT_NEAR (t.toneHz, neutral.toneHz + p.toneOffset, 0.1f) << p.mode;
-        EXPECT_NEAR (t.scatter, clamp01 (neutral.scatter * p.scatter), tolerance) << p.mode;
-        EXPECT_NEAR (t.diffusion, clamp01 (neutral.diffusion * p.bloom), tolerance) << p.mode;
-        EXPECT_NEAR (t.ghost, clamp01 (neutral.ghost * p.bloom), tolerance) << p.mode;
-        EXPECT_NEAR (t.instability, clamp01 (neutral.instability * p.instability), tolerance) << p.mode;
-        EXPECT_NEAR (t.weight, clamp01 (neutral.weight * p.weight), tolerance) << p.mode;
-        EXPECT_NEAR (t.erosion, clamp01 (neutral.erosion * p.erosion), tolerance) << p.mode;
-
-        // The targets no profile touches stay as they are.
-        EXPECT_EQ (t.wow, neutral.wow) << p.mode;
-        EXPECT_EQ (t.flutter, neutral.flutter) << p.mode;
-        EXPECT_EQ (t.scatterJitter, neutral.scatterJitter) << p.mode;
-    }
 }
 
 TEST (MacroMapperTest, ModesOutsideTheTableGetTheNeutralProfile)

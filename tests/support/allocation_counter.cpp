@@ -1,5 +1,7 @@
 #include "support/allocation_counter.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <dlfcn.h>
 #include <pthread.h>
@@ -33,6 +35,18 @@ namespace
 
     // Looked up before any test runs, so the lookup itself is never counted.
     const auto mutexLockLookedUp = realMutexLock();
+
+    // Once per test, however many counts it reads.
+    void skipUncountedCheck()
+    {
+        static const ::testing::TestInfo* lastSkipped = nullptr;
+        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        if (test == lastSkipped)
+            return;
+
+        lastSkipped = test;
+        GTEST_SKIP() << "the allocation and lock checks are skipped: a sanitizer build counts nothing";
+    }
 } // namespace
 
 // A sanitizer build has its own allocator and lock interceptors; wrapping them again breaks its
@@ -74,5 +88,16 @@ ScopedAllocationCounter::ScopedAllocationCounter() :
     ++activeCounters;
 }
 ScopedAllocationCounter::~ScopedAllocationCounter() { --activeCounters; }
-std::size_t ScopedAllocationCounter::getCount() const { return allocations - startCount; }
-std::size_t ScopedAllocationCounter::getLockCount() const { return locks - startLocks; }
+std::size_t ScopedAllocationCounter::getCount() const
+{
+    if (! counts)
+        skipUncountedCheck();
+    return allocations - startCount;
+}
+
+std::size_t ScopedAllocationCounter::getLockCount() const
+{
+    if (! counts)
+        skipUncountedCheck();
+    return locks - startLocks;
+}

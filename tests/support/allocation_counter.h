@@ -19,6 +19,9 @@ public:
     ScopedAllocationCounter();
     ~ScopedAllocationCounter();
 
+    // Where nothing is counted, reading a count marks the running test as skipped, with a message
+    // that says why, and gives 0: a check of the count must not pass unseen. The test's other
+    // checks still run, and a failure among them still fails it.
     std::size_t getCount() const;
     std::size_t getLockCount() const;
 
