@@ -2,6 +2,7 @@
 
 #include "engine/simd.h"
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -479,6 +480,30 @@ namespace engine
     BRIMVALE_ALWAYS_INLINE inline void skipDraws (Random4& generator) noexcept
     {
         generator.template skip<steps, steps, steps, steps>();
+    }
+
+    // The four bipolar draws that follow a generator's state, which stays as it is: of one
+    // channel, or of a pair side by side (draw k of both channels in lanes 0 and 1 of the k-th).
+    template <typename T>
+    std::array<T, 4> nextFourBipolar (const std::uint32_t* state) noexcept;
+
+    template <>
+    inline std::array<float, 4> nextFourBipolar<float> (const std::uint32_t* state) noexcept
+    {
+        Random1 generator { *state };
+        return { generator.bipolar(), generator.bipolar(), generator.bipolar(), generator.bipolar() };
+    }
+
+    template <>
+    BRIMVALE_ALWAYS_INLINE inline std::array<Float4, 4> nextFourBipolar<Float4> (const std::uint32_t* state) noexcept
+    {
+        // Both channels' first two draws fill one register, their last two another.
+        auto generator = Random4::loadTwoTwice (state);
+        generator.skip<1, 1, 2, 2>();
+        const auto firstTwo = generator.bipolarOfState();
+        generator.skip<2, 2, 2, 2>();
+        const auto lastTwo = generator.bipolarOfState();
+        return { lowHalf (firstTwo), highHalf (firstTwo), lowHalf (lastTwo), highHalf (lastTwo) };
     }
 
     // What a kernel written once for its sample type needs besides arithmetic: the per-channel
