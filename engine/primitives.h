@@ -543,7 +543,7 @@ namespace engine
     Float4 eachChannelAlone (int first, Float4 x, OneChannel&& process) noexcept
     {
         const auto left = process (first, x.lane (0));
-        const auto right = process (first + 1, x.lane (1));
+        const auto right = process ((int) ((unsigned) first + 1u), x.lane (1)); // no overflow past INT_MAX
         return Float4::of (left, right, 0.0f, 0.0f);
     }
 
