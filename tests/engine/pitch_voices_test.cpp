@@ -99,6 +99,29 @@ namespace
 
     double semitonesBetween (double fromHz, double toHz) { return 12.0 * std::log2 (toHz / fromHz); }
 
+    // Only the voices follow the ghost level, so the output at ghost 1 less the output at ghost 0
+    // is the voices alone: here for a 0.1 sine of f0 in one channel, after a second to settle.
+    std::vector<float> voicesAlone (double rate, double f0, int mode, int length)
+    {
+        PitchVoices quiet, loud;
+        quiet.prepare (rate, 1);
+        loud.prepare (rate, 1);
+        const Knobs quietKnobs { 0, 0, 0, 0, 0, 0, 0.0f, mode };
+        auto loudKnobs = quietKnobs;
+        loudKnobs.ghost = 1.0f;
+
+        const auto settle = (int) rate;
+        std::vector<float> difference;
+        for (int i = 0; i < settle + length; ++i)
+        {
+            const auto x = sine (f0, rate, i, 0.1f);
+            const auto d = run (loud, 0, x, loudKnobs) - run (quiet, 0, x, quietKnobs);
+            if (i >= settle)
+                difference.push_back (d);
+        }
+        return difference;
+    }
+
     bool sameState (const engine::VoiceState& a, const engine::VoiceState& b)
     {
         return a.writePos == b.writePos && std::equal (std::begin (a.phase), std::end (a.phase), std::begin (b.phase))
@@ -198,8 +221,7 @@ TEST (PitchVoicesTest, EachVoiceShiftsASineByItsInterval)
     constexpr double semitones[6][4] = { { -12, 5, -5, 12 }, { -12, -7, 6, -19 }, { -12, 7, 12, 5 }, { 6, -6, 5, -12 }, { -12, -19, -7, 5 }, { 12, 7, 5, -12 } };
     constexpr double periodMs[6][4] = { { 210, 180, 250, 150 }, { 260, 300, 190, 320 }, { 260, 220, 180, 280 }, { 115, 130, 100, 180 }, { 300, 320, 260, 220 }, { 250, 260, 300, 300 } };
     constexpr double rate = 48000.0;
-    constexpr int settle = 48000, length = 1 << 16;
-    const Knobs silent { 0, 0, 0, 0, 0, 0, 0.0f, 0 };
+    constexpr int length = 1 << 16;
 
     for (int mode = 0; mode < 6; ++mode)
         for (int k = 0; k < 4; ++k)
@@ -214,26 +236,9 @@ TEST (PitchVoicesTest, EachVoiceShiftsASineByItsInterval)
             const auto cycles = std::max (2.0, 2.0 * std::round (500.0 * sweep / 2.0));
             const auto f0 = cycles / sweep;
 
-            // Only the voices follow the ghost level, so the difference of two levels is the voices.
-            PitchVoices quiet, loud;
-            quiet.prepare (rate, 1);
-            loud.prepare (rate, 1);
-            auto quietKnobs = silent, loudKnobs = silent;
-            quietKnobs.mode = loudKnobs.mode = mode;
-            loudKnobs.ghost = 1.0f;
-
-            std::vector<float> difference;
-            for (int i = 0; i < settle + length; ++i)
-            {
-                const auto x = sine (f0, rate, i, 0.1f);
-                const auto d = run (loud, 0, x, loudKnobs) - run (quiet, 0, x, quietKnobs);
-                if (i >= settle)
-                    difference.push_back (d);
-            }
-
             // The strongest bin within half a semitone of where the voice should sound, placed
             // between its neighbours by a parabola through the three.
-            const auto power = powerSpectrum (difference);
+            const auto power = powerSpectrum (voicesAlone (rate, f0, mode, length));
             const auto binHz = rate / length;
             const auto expectedHz = f0 * ratio;
             auto peak = (std::size_t) 0;
@@ -250,27 +255,11 @@ TEST (PitchVoicesTest, EachVoiceShiftsASineByItsInterval)
 TEST (PitchVoicesTest, GhostLevelBringsInTheModesIntervals)
 {
     constexpr double rate = 48000.0, f0 = 440.0;
-    constexpr int settle = 48000, length = 1 << 16;
+    constexpr int length = 1 << 16;
 
     for (const auto mode : { 0, 4 })
     {
-        PitchVoices quiet, loud;
-        quiet.prepare (rate, 1);
-        loud.prepare (rate, 1);
-        const Knobs quietKnobs { 0, 0, 0, 0, 0, 0, 0.0f, mode };
-        auto loudKnobs = quietKnobs;
-        loudKnobs.ghost = 1.0f;
-
-        std::vector<float> difference;
-        for (int i = 0; i < settle + length; ++i)
-        {
-            const auto x = sine (f0, rate, i, 0.1f);
-            const auto d = run (loud, 0, x, loudKnobs) - run (quiet, 0, x, quietKnobs);
-            if (i >= settle)
-                difference.push_back (d);
-        }
-
-        const auto power = powerSpectrum (difference);
+        const auto power = powerSpectrum (voicesAlone (rate, f0, mode, length));
         const auto total = bandBetween (power, rate / length, 0.0, rate / 2.0).energy;
         const auto table = PitchVoices::voiceTable (mode, 0, 0, 0, 0, 0);
         double gainSquares = 0.0;
