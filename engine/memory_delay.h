@@ -47,9 +47,9 @@ namespace engine
         std::vector<int> writePos;
 
     private:
-        // The arithmetic of one channel (float) or of a pair (Float4) on its lines.
+        // The arithmetic of one channel (float) or of the pair from channel ch on (Float4).
         template <typename T>
-        T run (DelayLines<T> lines, T x, T feedback) noexcept;
+        T run (std::size_t ch, T x, T feedback) noexcept;
 
         // The windows of the two taps at the phases a and b of this frame.
         void updateWindows (float a, float b) noexcept;
@@ -100,8 +100,9 @@ namespace engine
     }
 
     template <typename T>
-    BRIMVALE_ALWAYS_INLINE inline T MemoryDelay::run (DelayLines<T> lines, T x, T feedback) noexcept
+    BRIMVALE_ALWAYS_INLINE inline T MemoryDelay::run (std::size_t ch, T x, T feedback) noexcept
     {
+        const auto lines = DelayLines<T>::at (buffers, writePos, ch);
         lines.put (softLimit (finiteOrZero (finiteOrZero (feedback) + finiteOrZero (x)), 0.98f));
 
         const auto a = phase;
@@ -125,9 +126,7 @@ namespace engine
         if (! isValidChannel (channel, buffers.size()))
             return 0.0f;
 
-        const auto index = (std::size_t) channel;
-        auto& line = buffers[index];
-        return run (DelayLines<float> { line.data(), (int) line.size(), &writePos[index] }, x, feedback);
+        return run ((std::size_t) channel, x, feedback);
     }
 
     BRIMVALE_ALWAYS_INLINE inline Float4 MemoryDelay::processPair (int first, Float4 x, Float4 feedback) noexcept
@@ -136,11 +135,8 @@ namespace engine
             return eachChannelAlone (first, x, [&] (int channel, float sample)
                 { return process (channel, sample, feedback.lane (channel - first)); });
 
-        // Every line has the same length. The other lanes are cleared so that they never send the
-        // soft clip down its slow path.
-        const auto index = (std::size_t) first;
-        const DelayLines<Float4> lines { buffers[index].data(), buffers[index + 1].data(), (int) buffers[index].size(), &writePos[index] };
-        return run (lines, keepTwo (x), keepTwo (feedback));
+        // The other lanes are cleared so that they never send the soft clip down its slow path.
+        return run ((std::size_t) first, keepTwo (x), keepTwo (feedback));
     }
 
     inline void MemoryDelay::advance() noexcept

@@ -560,6 +560,12 @@ namespace engine
         int length;
         int* write;
 
+        // Channel ch of a block's lines and write indices.
+        static DelayLines at (std::vector<std::vector<float>>& lines, std::vector<int>& writes, std::size_t ch) noexcept
+        {
+            return { lines[ch].data(), (int) lines[ch].size(), &writes[ch] };
+        }
+
         void put (float x) const noexcept { samples[*write] = x; }
         float writeIndex() const noexcept { return (float) *write; }
         void advance (int wrapAt) const noexcept { *write = *write + 1 < wrapAt ? *write + 1 : 0; }
@@ -594,6 +600,12 @@ namespace engine
         float* second;
         int length;
         int* write; // the pair's two write indices, side by side
+
+        // Channels ch and ch + 1 of a block's lines (all equally long) and write indices.
+        static DelayLines at (std::vector<std::vector<float>>& lines, std::vector<int>& writes, std::size_t ch) noexcept
+        {
+            return { lines[ch].data(), lines[ch + 1].data(), (int) lines[ch].size(), &writes[ch] };
+        }
 
         BRIMVALE_ALWAYS_INLINE void put (Float4 x) const noexcept
         {

@@ -35,10 +35,9 @@ namespace engine
         std::vector<float> upcoming;
 
     private:
-        // The arithmetic of one channel (float) or of a pair (Float4) on its lines, from channel
-        // index on.
+        // The arithmetic of one channel (float) or of the pair from channel index on (Float4).
         template <typename T>
-        T run (DelayLines<T> lines, std::size_t index, T x, float scatter, float jitter, float memoryLevel) noexcept;
+        T run (std::size_t index, T x, float scatter, float jitter, float memoryLevel) noexcept;
 
         // The four draws that follow the generator state at state, kept in draws (draw k at
         // k * stride) and returned.
@@ -56,9 +55,10 @@ namespace engine
     }
 
     template <typename T>
-    BRIMVALE_ALWAYS_INLINE inline T ScatterTaps::run (DelayLines<T> lines, std::size_t index, T x, float scatter, float jitter, float memoryLevel) noexcept
+    BRIMVALE_ALWAYS_INLINE inline T ScatterTaps::run (std::size_t index, T x, float scatter, float jitter, float memoryLevel) noexcept
     {
         using L = Lanes<T>;
+        const auto lines = DelayLines<T>::at (buffers, writePos, index);
         auto* draws = upcoming.data() + index;
         const auto stride = buffers.size();
 
@@ -115,9 +115,7 @@ namespace engine
         if (! isValidChannel (channel, buffers.size()))
             return x;
 
-        const auto index = (std::size_t) channel;
-        auto& line = buffers[index];
-        return run (DelayLines<float> { line.data(), (int) line.size(), &writePos[index] }, index, x, scatter, jitter, memoryLevel);
+        return run ((std::size_t) channel, x, scatter, jitter, memoryLevel);
     }
 
     BRIMVALE_ALWAYS_INLINE inline Float4 ScatterTaps::processPair (int first, Float4 x, float scatter, float jitter, float memoryLevel) noexcept
@@ -126,9 +124,6 @@ namespace engine
             return eachChannelAlone (first, x, [&] (int channel, float sample)
                 { return process (channel, sample, scatter, jitter, memoryLevel); });
 
-        // Every line has the same length.
-        const auto index = (std::size_t) first;
-        const DelayLines<Float4> lines { buffers[index].data(), buffers[index + 1].data(), (int) buffers[index].size(), &writePos[index] };
-        return keepTwo (run (lines, index, x, scatter, jitter, memoryLevel));
+        return keepTwo (run ((std::size_t) first, x, scatter, jitter, memoryLevel));
     }
 } // namespace engine
