@@ -50,8 +50,7 @@ namespace engine
         const auto lowNow = finiteOrZero (a * L::load (&low[i]) + (1.0f - a) * dcNow);
         L::store (&low[i], lowNow);
 
-        auto u = weightCeiling * finiteOrZero (weight);
-        u = u < 0.0f ? 0.0f : (weightCeiling < u ? weightCeiling : u);
+        const auto u = limitTo (weightCeiling * finiteOrZero (weight), 0.0f, weightCeiling);
         const auto v = u * lowNow + dcNow;
 
         const auto b = lowPassCoefficient (cutoffHz);

@@ -42,8 +42,7 @@ namespace engine
         // The soft clip keeps the loop below 0.96 before the gain, whatever reaches it.
         const auto z = softLimit (finiteOrZero (1.12f * filtered), 0.96f);
 
-        auto g = finiteOrZero (gain);
-        g = g < 0.0f ? 0.0f : (0.98f < g ? 0.98f : g);
+        const auto g = limitTo (finiteOrZero (gain), 0.0f, 0.98f);
 
         Lanes<T>::store (&stored[i], finiteOrZero (g * z));
     }

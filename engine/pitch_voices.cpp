@@ -69,13 +69,6 @@ namespace engine
         // An unknown mode keeps four unshifted voices at zero level.
         constexpr VoiceEntry silentVoice { 0.0f, 0.0f, 0.0f, Knob::none, 120.0f, 140.0f };
 
-        float limitTo (float x, float low, float high) noexcept
-        {
-            if (x < low)
-                return low;
-            return x < high ? x : high;
-        }
-
         std::uint32_t bitsOf (float x) noexcept
         {
             std::uint32_t bits;

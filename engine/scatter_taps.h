@@ -2,7 +2,6 @@
 
 #include "engine/primitives.h"
 
-#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -104,8 +103,7 @@ namespace engine
         tapPositions (lines.writeIndex(), drawAhead<T> (&rng[index], draws, stride), p1, p2, p3);
         lines.prefetch (p1, p2, p3);
 
-        auto m = 0.1f * r + 0.48f * n;
-        m = m < 0.0f ? 0.0f : std::min (0.62f, m);
+        const auto m = limitTo (0.1f * r + 0.48f * n, 0.0f, 0.62f);
 
         return finiteOrZero ((1.0f - m) * x + m * ((tap1 + tap2 + tap3) / 3.0f));
     }
