@@ -20,11 +20,8 @@ namespace engine
     // channel, Float4 for a pair of neighbouring channels side by side in lanes 0 and 1. These are
     // the one-value counterparts of the lane helpers in simd.h, so the same code reads for both.
     inline bool lessThan (float a, float b) noexcept { return a < b; }
-    inline bool lessOrEqual (float a, float b) noexcept { return a <= b; }
     inline bool greaterThan (float a, float b) noexcept { return a > b; }
     inline bool greaterOrEqual (float a, float b) noexcept { return a >= b; }
-    inline bool allSet (bool mask) noexcept { return mask; }
-    inline bool anySet (bool mask) noexcept { return mask; }
     inline float select (bool mask, float a, float b) noexcept { return mask ? a : b; }
     inline float negateWhere (bool mask, float a) noexcept { return mask ? -a : a; }
     inline float abs (float x) noexcept { return std::abs (x); }
@@ -458,6 +455,7 @@ namespace engine
     {
         return first >= 0 && (std::size_t) first + 2 <= count;
     }
+
     // One channel's generator in the shape of Random4, so that a kernel draws alike for one
     // channel and for a pair.
     struct Random1
@@ -516,7 +514,6 @@ namespace engine
     struct Lanes<float>
     {
         using Mask = bool;
-        using Random = Random1;
 
         static float load (const float* p) noexcept { return *p; }
         static void store (float* p, float x) noexcept { *p = x; }
@@ -528,7 +525,6 @@ namespace engine
     struct Lanes<Float4>
     {
         using Mask = Float4;
-        using Random = Random4;
 
         BRIMVALE_ALWAYS_INLINE static Float4 load (const float* p) noexcept { return Float4::loadTwo (p); }
         BRIMVALE_ALWAYS_INLINE static void store (float* p, Float4 x) noexcept { x.storeTwo (p); }
