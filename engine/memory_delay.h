@@ -133,7 +133,7 @@ namespace engine
     {
         if (! isValidPair (first, buffers.size()))
             return eachChannelAlone (first, x, [&] (int channel, float sample)
-                { return process (channel, sample, feedback.lane (channel - first)); });
+                { return process (channel, sample, feedback.lane (channel == first ? 0 : 1)); });
 
         // The other lanes are cleared so that they never send the soft clip down its slow path.
         return run ((std::size_t) first, keepTwo (x), keepTwo (feedback));
