@@ -84,10 +84,13 @@ namespace engine
         L::store (&held[ch], select (hold, captured, y));
         y = select (hold, y + (captured - y) * m, y);
 
-        // A huge sample can overflow the scaling; it needs no quantising.
+        // A huge sample can overflow the scaling; it needs no quantising. Below the rounding limit
+        // nothing overflows, so the usual case needs no check.
         const auto levels = quantiserLevels.get (m, levelsFor);
-        auto q = roundHalfAway (y * levels) / levels;
-        q = select (isFinite (q), q, y);
+        const auto scaled = y * levels;
+        auto q = roundHalfAway (scaled) / levels;
+        if (! allSet (lessThan (abs (scaled), splat<T> (roundHalfAwayLimit))))
+            q = select (isFinite (q), q, y);
 
         // The coefficient falls linearly from 0.48 to 0.08; the span is the single-precision
         // difference of the two, not a rounded 0.4.

@@ -22,6 +22,7 @@ namespace engine
     inline bool lessThan (float a, float b) noexcept { return a < b; }
     inline bool greaterThan (float a, float b) noexcept { return a > b; }
     inline bool greaterOrEqual (float a, float b) noexcept { return a >= b; }
+    inline bool allSet (bool mask) noexcept { return mask; }
     inline float select (bool mask, float a, float b) noexcept { return mask ? a : b; }
     inline float negateWhere (bool mask, float a) noexcept { return mask ? -a : a; }
     inline float abs (float x) noexcept { return std::abs (x); }
