@@ -136,7 +136,7 @@ namespace engine
                 { return process (channel, sample, feedback.lane (channel == first ? 0 : 1)); });
 
         // The other lanes are cleared so that they never send the soft clip down its slow path.
-        return run ((std::size_t) first, keepTwo (x), keepTwo (feedback));
+        return run ((std::size_t) first, lowHalf (x), lowHalf (feedback));
     }
 
     inline void MemoryDelay::advance() noexcept
