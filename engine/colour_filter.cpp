@@ -5,11 +5,11 @@
 
 namespace engine
 {
-    void ColourFilter::prepare (double preparedSampleRate, int numChannels, float dcCornerTerm, float lowCornerHz, float maximumWeight)
+    void ColourFilter::prepare (double preparedSampleRate, int numChannels, float dcCornerHz, float lowCornerHz, float maximumWeight)
     {
         sampleRate = preparedSampleRate;
         const auto sr = (float) sampleRate;
-        dcCoefficient = std::exp (dcCornerTerm / sr);
+        dcCoefficient = onePoleCoefficient (dcCornerHz, sr);
         lowCoefficient = onePoleCoefficient (std::min ((float) (0.45 * sampleRate), lowCornerHz), sr);
         weightCeiling = maximumWeight;
         cutoffCoefficient = {};

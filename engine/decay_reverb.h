@@ -172,11 +172,9 @@ namespace engine
 
     BRIMVALE_ALWAYS_INLINE inline Float4 DecayReverb::processPair (int first, Float4 x, float decaySeconds, float cutoffHz, float diffusion, float wow) noexcept
     {
-        if (! (first >= 0 && (std::size_t) first + 1 < combs.size()))
-            return Float4::of (process (first, x.lane (0), decaySeconds, cutoffHz, diffusion, wow),
-                process (first + 1, x.lane (1), decaySeconds, cutoffHz, diffusion, wow),
-                0.0f,
-                0.0f);
+        if (! isValidPair (first, combs.size()))
+            return eachChannelAlone (first, x, [&] (int channel, float sample)
+                { return process (channel, sample, decaySeconds, cutoffHz, diffusion, wow); });
 
         const auto fb = combFeedback (decaySeconds);
         const auto damp = dampingFor (cutoffHz);

@@ -4,14 +4,13 @@
 
 #include <cmath>
 #include <cstdint>
-#include <limits>
 #include <vector>
 
 namespace engine
 {
-    // Wears the wet signal down, one sample of one channel at a time: sample-and-hold, bit-depth
-    // reduction, smoothing, rare single-sample drops and a little noise, all growing with the
-    // erosion amount. Instability only makes the drops more frequent.
+    // Wears the wet signal down sample by sample: sample-and-hold, bit-depth reduction, smoothing,
+    // rare single-sample drops and a little noise, all growing with the erosion amount.
+    // Instability only makes the drops more frequent.
     class Degrader
     {
     public:
@@ -26,12 +25,17 @@ namespace engine
         Float4 processPair (int first, Float4 x, float erosion, float instability) noexcept;
 
     private:
+        // The arithmetic of one channel (float) or of the pair from channel ch on (Float4).
+        template <typename T>
+        T run (std::size_t ch, T x, float erosion, float instability) noexcept;
+
         // From 20 bits of resolution at no erosion down to about 6.5 bits at full erosion.
         static float levelsFor (float amount) noexcept { return std::pow (2.0f, 20.0f - 13.5f * amount); }
 
-        // The hold step of a pair: lanes whose count was above 0 count down and come back set in
-        // the mask; the others start a new hold of fresh samples.
-        static Float4 countDownPair (std::int32_t* counts, std::int32_t fresh) noexcept;
+        // The hold step: channels whose count was above 0 count down and come back set; the others
+        // start a new hold of fresh samples.
+        template <typename T>
+        static typename Lanes<T>::Mask countDown (std::int32_t* counts, std::int32_t fresh) noexcept;
 
         std::vector<float> held;
         std::vector<float> smooth;
@@ -40,53 +44,16 @@ namespace engine
         LastResultCache quantiserLevels;
     };
 
-    inline float Degrader::process (int channel, float x, float erosion, float instability) noexcept
+    template <>
+    inline bool Degrader::countDown<float> (std::int32_t* counts, std::int32_t fresh) noexcept
     {
-        if (! isValidChannel (channel, rng.size()))
-            return finiteOrZero (x);
-
-        const auto ch = (std::size_t) channel;
-        const auto m = clamp01 (erosion);
-        const auto inst = clamp01 (instability);
-        auto y = finiteOrZero (x);
-
-        // A captured value covers its own sample and the next count samples, pulled towards the
-        // live input less as erosion falls.
-        if (count[ch] > 0)
-        {
-            count[ch] = count[ch] - 1;
-            y = y + (held[ch] - y) * m;
-        }
-        else
-        {
-            held[ch] = y;
-            count[ch] = 1 + (int) (22.0f * (m * m));
-        }
-
-        const auto levels = quantiserLevels.get (m, levelsFor);
-        auto q = roundHalfAway (y * levels) / levels;
-        if (! std::isfinite (q)) // a huge sample overflowed the scaling; it needs no quantising
-            q = y;
-
-        // The coefficient falls linearly from 0.48 to 0.08; the span is the single-precision
-        // difference of the two, not a rounded 0.4.
-        constexpr float smoothingSpan = 0.48f - 0.08f;
-        smooth[ch] = finiteOrZero (smooth[ch] + (q - smooth[ch]) * (0.48f - smoothingSpan * m));
-
-        auto z = q + (smooth[ch] - q) * m;
-
-        // Both draws happen on every sample so the random sequences never depend on the settings.
-        const auto u = randomUnit16 (rng[ch]);
-        if (m * m * m * (inst * 0.0009f + 0.00012f) > u)
-            z = z * (0.85f - 0.8f * m);
-
-        const auto r = randomBipolar (rng[ch]);
-        z = r * m * m * 0.0025f + z;
-
-        return finiteOrZero (z);
+        const auto holding = *counts > 0;
+        *counts = holding ? *counts - 1 : fresh;
+        return holding;
     }
 
-    inline Float4 Degrader::countDownPair (std::int32_t* counts, std::int32_t fresh) noexcept
+    template <>
+    BRIMVALE_ALWAYS_INLINE inline Float4 Degrader::countDown<Float4> (std::int32_t* counts, std::int32_t fresh) noexcept
     {
 #if BRIMVALE_SSE2
         const auto before = _mm_loadl_epi64 (reinterpret_cast<const __m128i*> (counts));
@@ -96,72 +63,72 @@ namespace engine
         _mm_storel_epi64 (reinterpret_cast<__m128i*> (counts), after);
         return { _mm_castsi128_ps (holding) };
 #else
-        const auto holding = [&] (int k)
-        {
-            const auto on = counts[k] > 0;
-            counts[k] = on ? counts[k] - 1 : fresh;
-            return on;
-        };
-        const auto first = holding (0);
-        const auto second = holding (1);
+        const auto first = countDown<float> (counts, fresh);
+        const auto second = countDown<float> (counts + 1, fresh);
         return greaterThan (Float4::of (first ? 1.0f : 0.0f, second ? 1.0f : 0.0f, 0.0f, 0.0f), Float4::broadcast (0.0f));
 #endif
     }
 
-    BRIMVALE_ALWAYS_INLINE inline Float4 Degrader::processPair (int first, Float4 x, float erosion, float instability) noexcept
+    template <typename T>
+    BRIMVALE_ALWAYS_INLINE inline T Degrader::run (std::size_t ch, T x, float erosion, float instability) noexcept
     {
-        // Both channels must be prepared ones; otherwise each lane goes its own way.
-        if (first < 0 || (std::size_t) first + 2 > rng.size())
-        {
-            const auto left = process (first, x.lane (0), erosion, instability);
-            const auto right = process (first + 1, x.lane (1), erosion, instability);
-            return Float4::of (left, right, 0.0f, 0.0f);
-        }
-
-        const auto ch = (std::size_t) first;
+        using L = Lanes<T>;
         const auto m = clamp01 (erosion);
         const auto inst = clamp01 (instability);
-        const auto amount = Float4::broadcast (m);
         auto y = finiteOrZero (x);
 
-        const auto hold = countDownPair (count.data() + ch, 1 + (int) (22.0f * (m * m)));
-        const auto captured = Float4::loadTwo (held.data() + ch);
-        select (hold, captured, y).storeTwo (held.data() + ch);
-        y = select (hold, y + (captured - y) * amount, y);
+        // A captured value covers its own sample and the next count samples, pulled towards the
+        // live input less as erosion falls.
+        const auto hold = countDown<T> (&count[ch], 1 + (int) (22.0f * (m * m)));
+        const auto captured = L::load (&held[ch]);
+        L::store (&held[ch], select (hold, captured, y));
+        y = select (hold, y + (captured - y) * m, y);
 
-        const auto levels = Float4::broadcast (quantiserLevels.get (m, levelsFor));
+        // A huge sample can overflow the scaling; it needs no quantising. Below the rounding limit
+        // nothing overflows, so the usual case needs no check.
+        const auto levels = quantiserLevels.get (m, levelsFor);
         const auto scaled = y * levels;
-        Float4 q;
-        if (allSet (lessThan (abs (scaled), Float4::broadcast (roundHalfAwayLimit))))
-        {
-            // At most 2^23 steps over at least 2^6.5 levels: finite, so no fallback to look for.
-            q = roundSmallHalfAway (scaled) / levels;
-        }
-        else
-        {
-            q = roundHalfAway (scaled) / levels;
-            q = select (lessOrEqual (abs (q), Float4::broadcast (std::numeric_limits<float>::max())), q, y);
-        }
+        auto q = roundHalfAway (scaled) / levels;
+        if (! allSet (lessThan (abs (scaled), splat<T> (roundHalfAwayLimit))))
+            q = select (isFinite (q), q, y);
 
+        // The coefficient falls linearly from 0.48 to 0.08; the span is the single-precision
+        // difference of the two, not a rounded 0.4.
         constexpr float smoothingSpan = 0.48f - 0.08f;
-        const auto previous = Float4::loadTwo (smooth.data() + ch);
-        const auto smoothed = finiteOrZero (previous + (q - previous) * Float4::broadcast (0.48f - smoothingSpan * m));
-        smoothed.storeTwo (smooth.data() + ch);
+        const auto previous = L::load (&smooth[ch]);
+        const auto smoothed = finiteOrZero (previous + (q - previous) * (0.48f - smoothingSpan * m));
+        L::store (&smooth[ch], smoothed);
 
-        auto z = q + (smoothed - q) * amount;
+        auto z = q + (smoothed - q) * m;
 
-        auto generators = Random4::loadTwo (rng.data() + ch);
-        const auto u = generators.unit16();
+        // Both draws happen on every sample so the random sequences never depend on the settings.
         // Scaling the samples that are not dropped by exactly 1 leaves them as they are; the factor
         // is chosen aside from the signal, so the signal waits for no choice.
-        z = z * select (greaterThan (Float4::broadcast (m * m * m * (inst * 0.0009f + 0.00012f)), u),
-                Float4::broadcast (0.85f - 0.8f * m),
-                Float4::broadcast (1.0f));
+        auto generator = L::load (&rng[ch]);
+        const auto u = generator.unit16();
+        z = z * select (greaterThan (splat<T> (m * m * m * (inst * 0.0009f + 0.00012f)), u), splat<T> (0.85f - 0.8f * m), splat<T> (1.0f));
 
-        const auto r = generators.bipolar();
-        generators.storeTwo (rng.data() + ch);
-        z = r * amount * amount * Float4::broadcast (0.0025f) + z;
+        const auto r = generator.bipolar();
+        L::store (&rng[ch], generator);
+        z = r * m * m * 0.0025f + z;
 
-        return keepTwo (finiteOrZero (z));
+        return finiteOrZero (z);
+    }
+
+    inline float Degrader::process (int channel, float x, float erosion, float instability) noexcept
+    {
+        if (! isValidChannel (channel, rng.size()))
+            return finiteOrZero (x);
+
+        return run ((std::size_t) channel, x, erosion, instability);
+    }
+
+    BRIMVALE_ALWAYS_INLINE inline Float4 Degrader::processPair (int first, Float4 x, float erosion, float instability) noexcept
+    {
+        if (! isValidPair (first, rng.size()))
+            return eachChannelAlone (first, x, [&] (int channel, float sample)
+                { return process (channel, sample, erosion, instability); });
+
+        return keepTwo (run ((std::size_t) first, x, erosion, instability));
     }
 } // namespace engine

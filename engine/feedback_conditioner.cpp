@@ -12,7 +12,7 @@ namespace engine
     {
         sampleRate = usableSampleRate (newSampleRate);
         const auto channels = usableChannelCount (numChannels);
-        colour.prepare (sampleRate, channels, -238.76105f, 180.0f, 0.26f);
+        colour.prepare (sampleRate, channels, 38.0f, 180.0f, 0.26f);
         stored.assign ((std::size_t) channels, 0.0f);
     }
 } // namespace engine

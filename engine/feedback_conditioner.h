@@ -24,13 +24,28 @@ namespace engine
         Float4 getPair (int first) const noexcept;
         void processPair (int first, Float4 y, float gain, float cutoffHz, float weight) noexcept;
 
-        // Both channels of the pair were prepared, so it can run in lanes.
-        bool isValidPair (int first) const noexcept;
-
         double sampleRate = 44100.0;
         ColourFilter colour;
         std::vector<float> stored;
+
+    private:
+        // The arithmetic of one channel (float) or of the pair from channel i on (Float4).
+        template <typename T>
+        void run (std::size_t i, T y, float gain, float cutoffHz, float weight) noexcept;
     };
+
+    template <typename T>
+    BRIMVALE_ALWAYS_INLINE inline void FeedbackConditioner::run (std::size_t i, T y, float gain, float cutoffHz, float weight) noexcept
+    {
+        const auto filtered = colour.process (i, finiteOrZero (y), cutoffHz, weight);
+
+        // The soft clip keeps the loop below 0.96 before the gain, whatever reaches it.
+        const auto z = softLimit (finiteOrZero (1.12f * filtered), 0.96f);
+
+        const auto g = limitTo (finiteOrZero (gain), 0.0f, 0.98f);
+
+        Lanes<T>::store (&stored[i], finiteOrZero (g * z));
+    }
 
     inline float FeedbackConditioner::get (int channel) const noexcept
     {
@@ -39,25 +54,13 @@ namespace engine
 
     inline void FeedbackConditioner::process (int channel, float y, float gain, float cutoffHz, float weight) noexcept
     {
-        if (! isValidChannel (channel, stored.size()))
-            return;
-
-        const auto i = (std::size_t) channel;
-        const auto filtered = colour.process (i, finiteOrZero (y), cutoffHz, weight);
-
-        // The soft clip keeps the loop below 0.96 before the gain, whatever reaches it.
-        auto z = finiteOrZero (1.12f * filtered);
-        z = 0.96f * fastTanh (z / 0.96f);
-
-        auto g = finiteOrZero (gain);
-        g = g < 0.0f ? 0.0f : (0.98f < g ? 0.98f : g);
-
-        stored[i] = finiteOrZero (g * z);
+        if (isValidChannel (channel, stored.size()))
+            run ((std::size_t) channel, y, gain, cutoffHz, weight);
     }
 
     inline Float4 FeedbackConditioner::getPair (int first) const noexcept
     {
-        if (! isValidPair (first))
+        if (! isValidPair (first, stored.size()))
             return Float4::of (get (first), get (first + 1), 0.0f, 0.0f);
 
         return Float4::loadTwo (&stored[(std::size_t) first]);
@@ -65,28 +68,13 @@ namespace engine
 
     inline void FeedbackConditioner::processPair (int first, Float4 y, float gain, float cutoffHz, float weight) noexcept
     {
-        if (! isValidPair (first))
+        if (! isValidPair (first, stored.size()))
         {
             process (first, y.lane (0), gain, cutoffHz, weight);
             process (first + 1, y.lane (1), gain, cutoffHz, weight);
             return;
         }
 
-        const auto i = (std::size_t) first;
-        const auto filtered = colour.processPair (i, finiteOrZero (y), cutoffHz, weight);
-
-        auto z = finiteOrZero (Float4::broadcast (1.12f) * filtered);
-        const auto t = z / Float4::broadcast (0.96f);
-        z = Float4::broadcast (0.96f) * fastTanh (t);
-
-        auto g = finiteOrZero (gain);
-        g = g < 0.0f ? 0.0f : (0.98f < g ? 0.98f : g);
-
-        finiteOrZero (Float4::broadcast (g) * z).storeTwo (&stored[i]);
-    }
-
-    inline bool FeedbackConditioner::isValidPair (int first) const noexcept
-    {
-        return first >= 0 && (std::size_t) first + 1 < stored.size();
+        run ((std::size_t) first, keepTwo (y), gain, cutoffHz, weight);
     }
 } // namespace engine

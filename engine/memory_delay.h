@@ -47,6 +47,10 @@ namespace engine
         std::vector<int> writePos;
 
     private:
+        // The arithmetic of one channel (float) or of the pair from channel ch on (Float4).
+        template <typename T>
+        T run (std::size_t ch, T x, T feedback) noexcept;
+
         // The windows of the two taps at the phases a and b of this frame.
         void updateWindows (float a, float b) noexcept;
 
@@ -95,82 +99,44 @@ namespace engine
         }
     }
 
+    template <typename T>
+    BRIMVALE_ALWAYS_INLINE inline T MemoryDelay::run (std::size_t ch, T x, T feedback) noexcept
+    {
+        const auto lines = DelayLines<T>::at (buffers, writePos, ch);
+        lines.put (softLimit (finiteOrZero (finiteOrZero (feedback) + finiteOrZero (x)), 0.98f));
+
+        const auto a = phase;
+        auto b = 0.5f * period + phase;
+        if (b >= period)
+            b -= period;
+        updateWindows (a, b);
+
+        // While the delay holds still, writePos - phase is constant within a window, so each tap
+        // stays on one point of the line until its phase wraps.
+        const auto base = lines.writeIndex() - delaySamples;
+        T tapA, tapB;
+        lines.read (base + (period - a), base + (period - b), tapA, tapB);
+        lines.advance (bufferLength);
+
+        return finiteOrZero ((tapB * windowB + tapA * windowA) / (windowB + windowA + 0.0001f) * level);
+    }
+
     BRIMVALE_ALWAYS_INLINE inline float MemoryDelay::process (int channel, float x, float feedback) noexcept
     {
         if (! isValidChannel (channel, buffers.size()))
             return 0.0f;
 
-        auto& line = buffers[(std::size_t) channel];
-        auto& write = writePos[(std::size_t) channel];
-
-        const auto s = finiteOrZero (finiteOrZero (feedback) + finiteOrZero (x));
-        line[(std::size_t) write] = 0.98f * fastTanh (s / 0.98f);
-
-        const auto a = phase;
-        auto b = 0.5f * period + phase;
-        if (b >= period)
-            b -= period;
-
-        updateWindows (a, b);
-        const auto wA = windowA;
-        const auto wB = windowB;
-
-        // While the delay holds still, writePos - phase is constant within a window, so each tap
-        // stays on one point of the line until its phase wraps.
-        const auto base = (float) write - delaySamples;
-        const auto* samples = line.data();
-        const auto length = (int) line.size();
-        const auto taps = readLinear (samples, length, Float4::of (base + (period - a), base + (period - b), 0.0f, 0.0f));
-        const auto tapA = taps.lane (0);
-        const auto tapB = taps.lane (1);
-
-        write = write + 1 < bufferLength ? write + 1 : 0;
-
-        return finiteOrZero ((tapB * wB + tapA * wA) / (wB + wA + 0.0001f) * level);
+        return run ((std::size_t) channel, x, feedback);
     }
 
     BRIMVALE_ALWAYS_INLINE inline Float4 MemoryDelay::processPair (int first, Float4 x, Float4 feedback) noexcept
     {
-        if (! (first >= 0 && (std::size_t) first + 1 < buffers.size()))
-        {
-            const auto left = process (first, x.lane (0), feedback.lane (0));
-            const auto right = process (first + 1, x.lane (1), feedback.lane (1));
-            return Float4::of (left, right, 0.0f, 0.0f);
-        }
-
-        const auto index = (std::size_t) first;
-        auto* left = buffers[index].data();
-        auto* right = buffers[index + 1].data();
-        const auto length = (int) buffers[index].size(); // every line has the same length
-        auto& writeLeft = writePos[index];
-        auto& writeRight = writePos[index + 1];
-        const auto c = [] (float value)
-        { return Float4::broadcast (value); };
+        if (! isValidPair (first, buffers.size()))
+            return eachChannelAlone (first, x, [&] (int channel, float sample)
+                { return process (channel, sample, feedback.lane (channel == first ? 0 : 1)); });
 
         // The other lanes are cleared so that they never send the soft clip down its slow path.
-        const auto s = lowHalf (finiteOrZero (finiteOrZero (feedback) + finiteOrZero (x)));
-        const auto stored = c (0.98f) * fastTanh (s / c (0.98f));
-        left[writeLeft] = stored.lane (0);
-        right[writeRight] = stored.lane (1);
-
-        const auto a = phase;
-        auto b = 0.5f * period + phase;
-        if (b >= period)
-            b -= period;
-        updateWindows (a, b);
-
-        // Tap A of both channels in lanes 0 and 1, tap B in lanes 2 and 3.
-        const auto base = Float4::of ((float) writeLeft, (float) writeRight, 0.0f, 0.0f) - c (delaySamples);
-        const auto taps = readLinear (left, right, length, joinLowHalves (base + c (period - a), base + c (period - b)));
-        const auto tapA = lowHalf (taps);
-        const auto tapB = highHalf (taps);
-
-        writeLeft = writeLeft + 1 < bufferLength ? writeLeft + 1 : 0;
-        writeRight = writeRight + 1 < bufferLength ? writeRight + 1 : 0;
-
-        const auto wA = c (windowA);
-        const auto wB = c (windowB);
-        return finiteOrZero ((tapB * wB + tapA * wA) / c (windowB + windowA + 0.0001f) * c (level));
+        return run ((std::size_t) first, lowHalf (x), lowHalf (feedback));
     }
 
     inline void MemoryDelay::advance() noexcept

@@ -69,13 +69,6 @@ namespace engine
         // An unknown mode keeps four unshifted voices at zero level.
         constexpr VoiceEntry silentVoice { 0.0f, 0.0f, 0.0f, Knob::none, 120.0f, 140.0f };
 
-        float limitTo (float x, float low, float high) noexcept
-        {
-            if (x < low)
-                return low;
-            return x < high ? x : high;
-        }
-
         std::uint32_t bitsOf (float x) noexcept
         {
             std::uint32_t bits;
@@ -87,11 +80,6 @@ namespace engine
     float PitchVoices::semitonesToRatio (float x) noexcept
     {
         return std::pow (2.0f, x / 12.0f);
-    }
-
-    float PitchVoices::halfSineWindow (float x) noexcept
-    {
-        return fastSin (pi * clamp01 (x));
     }
 
     void PitchVoices::prepare (double newSampleRate, int numChannels)
@@ -123,9 +111,8 @@ namespace engine
 
     Float4 PitchVoices::processEachAlone (int first, Float4 x) noexcept
     {
-        const auto left = process (first, x.lane (0));
-        const auto right = process ((int) ((std::size_t) first + 1), x.lane (1));
-        return Float4::of (left, right, 0.0f, 0.0f);
+        return eachChannelAlone (first, x, [this] (int channel, float sample)
+            { return process (channel, sample); });
     }
 
     void PitchVoices::termsOfUnequalChannels (VoiceState& left, VoiceState& right, const float* leftLine, const float* rightLine, int lineLength, Float4& leftTerms, Float4& rightTerms) const noexcept
@@ -134,8 +121,9 @@ namespace engine
         const auto b = Float4::load (right.phase);
         leftTerms = voiceTerms (leftLine, lineLength, left.writePos, a);
         rightTerms = voiceTerms (rightLine, lineLength, right.writePos, b);
-        advancePhases (a).store (left.phase);
-        advancePhases (b).store (right.phase);
+        const auto step = Float4::load (block.phaseIncrement);
+        wrapPhase (a, step).store (left.phase);
+        wrapPhase (b, step).store (right.phase);
     }
 
     void PitchVoices::readLinearTwoAnywhere (const float* first, const float* second, int n, Float4 position, Float4& fromFirst, Float4& fromSecond) noexcept
@@ -147,13 +135,6 @@ namespace engine
     Float4 PitchVoices::withinOneTurnEachLane (Float4 lfoPhase) noexcept
     {
         return Float4::of (withinOneTurn (lfoPhase.lane (0)), withinOneTurn (lfoPhase.lane (1)), withinOneTurn (lfoPhase.lane (2)), withinOneTurn (lfoPhase.lane (3)));
-    }
-
-    Float4 PitchVoices::fastSinEachLane (Float4 x) noexcept
-    {
-        // Lane by lane as the one-sample fastSin does it, so a lane within the kernel keeps the
-        // kernel's value even when another is beyond it.
-        return Float4::of (fastSin (x.lane (0)), fastSin (x.lane (1)), fastSin (x.lane (2)), fastSin (x.lane (3)));
     }
 
     PitchVoices::VoiceTable PitchVoices::voiceTable (int mode, float q, float c, float b, float s, float o) noexcept
@@ -202,19 +183,6 @@ namespace engine
             voice.gain = voice.gain * levelScale;
         }
         return table;
-    }
-
-    float PitchVoices::readTap (int channel, const VoiceSpec& voice, float phase) const noexcept
-    {
-        if (! isValidChannel (channel, voices.size()) || (std::size_t) channel >= buffers.size())
-            return 0.0f;
-
-        const auto sr = sampleRateFloat;
-        const auto& line = buffers[(std::size_t) channel];
-        const auto writeIndex = (float) voices[(std::size_t) channel].writePos;
-        const auto position = (semitonesToRatio (voice.semitones) - 1.0f) * (sr * voice.periodMs * 0.001f * phase)
-            + (writeIndex - sr * voice.delayMs * 0.001f);
-        return readLinear (line, position) * halfSineWindow (phase);
     }
 
     void PitchVoices::setTargets (float quarrow,

@@ -48,9 +48,8 @@ namespace engine
         static constexpr int numVoices = 4;
         using VoiceTable = std::array<VoiceSpec, numVoices>;
 
-        // Rates outside what hosts use (and 0, negative or non-finite ones) are pulled into this
-        // range before anything is sized from them.
-
+        // Rates outside what hosts use (and 0, negative or non-finite ones) are pulled into the
+        // usable range before anything is sized from them.
         void prepare (double newSampleRate, int numChannels);
 
         // The knob values (0..1), the mapper's ghost target and the mode index for the samples
@@ -74,12 +73,7 @@ namespace engine
 
         static VoiceTable voiceTable (int mode, float q, float c, float b, float s, float o) noexcept;
 
-        // One windowed tap of a voice, relative to the channel's present write index.
-        float readTap (int channel, const VoiceSpec& voice, float phase) const noexcept;
-
         static float semitonesToRatio (float x) noexcept;
-        static float halfSineWindow (float x) noexcept;
-        static float wrapPhase (float a, float b) noexcept;
 
         double sampleRate = 44100.0;
         int bufferLength = 0;
@@ -116,20 +110,54 @@ namespace engine
             float walkDepth = 0.0f;
         };
 
+        // Where the two taps of each voice (one lane per voice) read at voice phases a, relative to
+        // a write index, and the half-sine windows they sound under.
+        struct Taps
+        {
+            Float4 windowA, windowB, positionA, positionB;
+        };
+
+        // The filter, walk and flutter states of one channel (float) or of a pair (Float4).
+        template <typename T>
+        struct Filters
+        {
+            T low, high, walk, lfoPhase;
+        };
+
+        // The line sample of x: the input level, then a soft clip.
+        template <typename T>
+        T lineSample (T x) const noexcept;
+
+        // Everything after the voices: the low band, the high edge, the flutter and the walk (with
+        // its draw r) step on, and the mix of the input sample w with the voices' sum is the result.
+        template <typename T>
+        T mix (T w, T sum, Filters<T>& filters, T flutterStep, T r) const noexcept;
+
+        Taps tapsAt (int writePos, Float4 a) const noexcept;
+
+        // The four voices' windowed terms from what their taps read at positionA and positionB.
+        Float4 termsOf (const Taps& taps, Float4 readA, Float4 readB) const noexcept;
+
         // The four voices' windowed terms of one channel, at phases a (one lane per voice), from
         // its line with the write index at writePos.
         Float4 voiceTerms (const float* samples, int lineLength, int writePos, Float4 a) const noexcept;
 
-        // A channel's lowState, highState, walk and lfoPhase in lanes 0..3, and back.
-        static Float4 loadFilterStates (const VoiceState& state) noexcept;
-        static void storeFilterStates (VoiceState& state, Float4 values) noexcept;
+        // A channel's lowState, highState, walk and lfoPhase, or a pair's, and back.
+        static Filters<float> loadFilters (const VoiceState& state) noexcept;
+        static Filters<Float4> loadFilters (const VoiceState& left, const VoiceState& right) noexcept;
+        static void storeFilters (VoiceState& state, const Filters<float>& filters) noexcept;
+        static void storeFilters (VoiceState& left, VoiceState& right, const Filters<Float4>& filters) noexcept;
 
-        // The voice phases one sample on.
-        Float4 advancePhases (Float4 a) const noexcept;
+        // sin (pi x) for x limited to 0..1, lane by lane.
+        static Float4 halfSineWindow (Float4 x) noexcept;
+
+        // a + b, minus 1 when that reaches 1, lane by lane.
+        static Float4 wrapPhase (Float4 a, Float4 b) noexcept;
 
         // Only a mode outside the table can make the oscillator run backwards or past a whole
         // turn in one sample; keep its phase within one turn so it never loses precision.
         static float withinOneTurn (float lfoPhase) noexcept;
+        static Float4 withinOneTurn (Float4 lfoPhase) noexcept;
 
         // readLinear at the same four positions A and the same four positions B in two lines of n
         // samples each, lane for lane: [0] from positions A, [1] from positions B.
@@ -137,13 +165,11 @@ namespace engine
 
         // The rare cases of processPair, kept out of line so that its usual path stays small:
         // a pair that cannot run side by side, channels whose phases or write indices differ,
-        // positions readLinearTwo does not take itself, a flutter phase past a whole turn and
-        // sines beyond fastSin's kernel.
+        // positions readLinearTwo does not take itself and a flutter phase past a whole turn.
         Float4 processEachAlone (int first, Float4 x) noexcept;
         void termsOfUnequalChannels (VoiceState& left, VoiceState& right, const float* leftLine, const float* rightLine, int lineLength, Float4& leftTerms, Float4& rightTerms) const noexcept;
         static void readLinearTwoAnywhere (const float* first, const float* second, int n, Float4 position, Float4& fromFirst, Float4& fromSecond) noexcept;
         static Float4 withinOneTurnEachLane (Float4 lfoPhase) noexcept;
-        static Float4 fastSinEachLane (Float4 x) noexcept;
 
         float sampleRateFloat = 44100.0f;
         BlockValues block;
@@ -153,10 +179,16 @@ namespace engine
         std::vector<float> flutterIncrement;
     };
 
-    inline float PitchVoices::wrapPhase (float a, float b) noexcept
+    BRIMVALE_ALWAYS_INLINE inline Float4 PitchVoices::halfSineWindow (Float4 x) noexcept
     {
+        return fastSin (Float4::broadcast (pi) * clamp01 (x));
+    }
+
+    BRIMVALE_ALWAYS_INLINE inline Float4 PitchVoices::wrapPhase (Float4 a, Float4 b) noexcept
+    {
+        const auto one = Float4::broadcast (1.0f);
         const auto sum = a + b;
-        return sum >= 1.0f ? sum - 1.0f : sum;
+        return select (greaterOrEqual (sum, one), sum - one, sum);
     }
 
     inline float PitchVoices::withinOneTurn (float lfoPhase) noexcept
@@ -170,46 +202,101 @@ namespace engine
         return lfoPhase;
     }
 
-    BRIMVALE_ALWAYS_INLINE inline Float4 PitchVoices::voiceTerms (const float* samples, int lineLength, int writePos, Float4 a) const noexcept
+    BRIMVALE_ALWAYS_INLINE inline Float4 PitchVoices::withinOneTurn (Float4 lfoPhase) noexcept
     {
-        // The four voices side by side, one lane each: two taps half a window apart, each read
-        // from the line under its half-sine window.
-        const auto one = Float4::broadcast (1.0f);
-        const auto shifted = a + Float4::broadcast (0.5f);
-        const auto b = select (greaterOrEqual (shifted, one), shifted - one, shifted);
-        const auto windowA = fastSin (Float4::broadcast (pi) * clamp01 (a));
-        const auto windowB = fastSin (Float4::broadcast (pi) * clamp01 (b));
+        if (anySet (lessThan (lfoPhase, Float4::broadcast (0.0f))) || anySet (greaterThan (lfoPhase, Float4::broadcast (twoPi))))
+            return withinOneTurnEachLane (lfoPhase);
+        return lfoPhase;
+    }
 
+    BRIMVALE_ALWAYS_INLINE inline PitchVoices::Taps PitchVoices::tapsAt (int writePos, Float4 a) const noexcept
+    {
+        const auto b = wrapPhase (a, Float4::broadcast (0.5f));
         const auto ratioMinusOne = Float4::load (block.ratioMinusOne);
         const auto periodSamples = Float4::load (block.periodSamples);
         const auto behind = Float4::broadcast ((float) writePos) - Float4::load (block.delaySamples);
-        const auto positionA = ratioMinusOne * (periodSamples * a) + behind;
-        const auto positionB = ratioMinusOne * (periodSamples * b) + behind;
-
-        const auto tapA = readLinear (samples, lineLength, positionA) * windowA;
-        const auto tapB = readLinear (samples, lineLength, positionB) * windowB;
-        return (tapA + tapB) / (windowA + windowB + Float4::broadcast (0.0001f)) * Float4::load (block.gain);
+        return { halfSineWindow (a), halfSineWindow (b), ratioMinusOne * (periodSamples * a) + behind, ratioMinusOne * (periodSamples * b) + behind };
     }
 
-    BRIMVALE_ALWAYS_INLINE inline Float4 PitchVoices::loadFilterStates (const VoiceState& state) noexcept
+    BRIMVALE_ALWAYS_INLINE inline Float4 PitchVoices::termsOf (const Taps& taps, Float4 readA, Float4 readB) const noexcept
     {
-        alignas (16) float values[4];
-        std::memcpy (values, reinterpret_cast<const unsigned char*> (&state) + offsetof (VoiceState, lowState), sizeof (values));
-        return Float4::load (values);
+        return (readA * taps.windowA + readB * taps.windowB) / (taps.windowA + taps.windowB + 0.0001f) * Float4::load (block.gain);
     }
 
-    BRIMVALE_ALWAYS_INLINE inline void PitchVoices::storeFilterStates (VoiceState& state, Float4 values) noexcept
+    BRIMVALE_ALWAYS_INLINE inline Float4 PitchVoices::voiceTerms (const float* samples, int lineLength, int writePos, Float4 a) const noexcept
     {
-        alignas (16) float lanes[4];
-        values.store (lanes);
-        std::memcpy (reinterpret_cast<unsigned char*> (&state) + offsetof (VoiceState, lowState), lanes, sizeof (lanes));
+        const auto taps = tapsAt (writePos, a);
+        return termsOf (taps, readLinear (samples, lineLength, taps.positionA), readLinear (samples, lineLength, taps.positionB));
     }
 
-    BRIMVALE_ALWAYS_INLINE inline Float4 PitchVoices::advancePhases (Float4 a) const noexcept
+    BRIMVALE_ALWAYS_INLINE inline PitchVoices::Filters<float> PitchVoices::loadFilters (const VoiceState& state) noexcept
     {
-        const auto one = Float4::broadcast (1.0f);
-        const auto advanced = a + Float4::load (block.phaseIncrement);
-        return select (greaterOrEqual (advanced, one), advanced - one, advanced);
+        return { state.lowState, state.highState, state.walk, state.lfoPhase };
+    }
+
+    BRIMVALE_ALWAYS_INLINE inline void PitchVoices::storeFilters (VoiceState& state, const Filters<float>& filters) noexcept
+    {
+        state.lowState = filters.low;
+        state.highState = filters.high;
+        state.walk = filters.walk;
+        state.lfoPhase = filters.lfoPhase;
+    }
+
+    // Both channels' four states come in one load each and go back in one store each.
+    BRIMVALE_ALWAYS_INLINE inline PitchVoices::Filters<Float4> PitchVoices::loadFilters (const VoiceState& left, const VoiceState& right) noexcept
+    {
+        const auto load = [] (const VoiceState& state)
+        {
+            alignas (16) float values[4];
+            std::memcpy (values, reinterpret_cast<const unsigned char*> (&state) + offsetof (VoiceState, lowState), sizeof (values));
+            return Float4::load (values);
+        };
+        const auto leftStates = load (left);
+        const auto rightStates = load (right);
+        const auto lowsAndHighs = interleaveLow (leftStates, rightStates);
+        const auto walksAndPhases = interleaveHigh (leftStates, rightStates);
+        return { lowHalf (lowsAndHighs), highHalf (lowsAndHighs), lowHalf (walksAndPhases), highHalf (walksAndPhases) };
+    }
+
+    BRIMVALE_ALWAYS_INLINE inline void PitchVoices::storeFilters (VoiceState& left, VoiceState& right, const Filters<Float4>& filters) noexcept
+    {
+        const auto store = [] (VoiceState& state, Float4 values)
+        {
+            alignas (16) float lanes[4];
+            values.store (lanes);
+            std::memcpy (reinterpret_cast<unsigned char*> (&state) + offsetof (VoiceState, lowState), lanes, sizeof (lanes));
+        };
+        const auto lowHigh = interleaveLow (filters.low, filters.high);
+        const auto walkPhase = interleaveLow (filters.walk, filters.lfoPhase);
+        store (left, joinLowHalves (lowHigh, walkPhase));
+        store (right, joinHighHalves (lowHigh, walkPhase));
+    }
+
+    template <typename T>
+    BRIMVALE_ALWAYS_INLINE inline T PitchVoices::lineSample (T x) const noexcept
+    {
+        return softLimit (finiteOrZero (block.inputGain * finiteOrZero (x)), 0.98f);
+    }
+
+    template <typename T>
+    BRIMVALE_ALWAYS_INLINE inline T PitchVoices::mix (T w, T sum, Filters<T>& filters, T flutterStep, T r) const noexcept
+    {
+        filters.low = block.lowCoefficient * filters.low + block.lowInputWeight * w;
+        filters.high = block.highCoefficient * filters.high + block.highInputWeight * w;
+
+        const auto lfoPhase = filters.lfoPhase + flutterStep;
+        filters.lfoPhase = withinOneTurn (select (greaterThan (lfoPhase, splat<T> (twoPi)), lfoPhase - twoPi, lfoPhase));
+
+        filters.walk = 0.996f * filters.walk + 0.004f * r;
+
+        const auto y = block.dryLevel * w
+            + block.voiceLevel * sum
+            + block.lowLevel * filters.low
+            + block.edgeLevel * (w - filters.high)
+            + fastSinOfEachLane (filters.lfoPhase) * (sum + 0.35f * w) * block.flutterDepth
+            + block.walkDepth * filters.walk;
+
+        return softLimit (finiteOrZero (y), 0.98f);
     }
 
     BRIMVALE_ALWAYS_INLINE inline float PitchVoices::process (int channel, float x) noexcept
@@ -223,8 +310,7 @@ namespace engine
         if (lineLength < 1 || state.writePos < 0 || state.writePos >= lineLength)
             return x;
 
-        const auto v = block.inputGain * finiteOrZero (x);
-        const auto w = 0.98f * fastTanh (finiteOrZero (v) / 0.98f);
+        const auto w = lineSample (x);
         line[(std::size_t) state.writePos] = w;
 
         const auto a = Float4::load (state.phase);
@@ -234,30 +320,13 @@ namespace engine
         auto sum = 0.0f;
         for (int k = 0; k < numVoices; ++k)
             sum = sum + terms[k];
+        wrapPhase (a, Float4::load (block.phaseIncrement)).store (state.phase);
 
-        advancePhases (a).store (state.phase);
-
-        state.lowState = block.lowCoefficient * state.lowState + block.lowInputWeight * w;
-        state.highState = block.highCoefficient * state.highState + block.highInputWeight * w;
-
-        auto lfoPhase = state.lfoPhase + flutterIncrement[(std::size_t) channel];
-        if (lfoPhase > twoPi)
-            lfoPhase -= twoPi;
-        state.lfoPhase = withinOneTurn (lfoPhase);
-
-        const auto r = randomBipolar (state.rng);
-        state.walk = 0.996f * state.walk + 0.004f * r;
-
+        auto filters = loadFilters (state);
+        const auto y = mix (w, sum, filters, flutterIncrement[(std::size_t) channel], randomBipolar (state.rng));
+        storeFilters (state, filters);
         state.writePos = state.writePos + 1 < lineLength ? state.writePos + 1 : 0;
-
-        const auto y = block.dryLevel * w
-            + block.voiceLevel * sum
-            + block.lowLevel * state.lowState
-            + block.edgeLevel * (w - state.highState)
-            + fastSin (state.lfoPhase) * (sum + 0.35f * w) * block.flutterDepth
-            + block.walkDepth * state.walk;
-
-        return 0.98f * fastTanh (finiteOrZero (y) / 0.98f);
+        return y;
     }
 
     // The wrap, the whole index and the fraction are worked out once for both lines, the two
@@ -307,7 +376,7 @@ namespace engine
     BRIMVALE_ALWAYS_INLINE inline Float4 PitchVoices::processPair (int first, Float4 x) noexcept
     {
         const auto second = (std::size_t) first + 1;
-        const auto lineLength = first >= 0 && second < buffers.size() ? (int) buffers[(std::size_t) first].size() : 0;
+        const auto lineLength = isValidPair (first, buffers.size()) ? (int) buffers[(std::size_t) first].size() : 0;
         if (! block.valid || second >= voices.size() || lineLength < 1 || (int) buffers[second].size() != lineLength
             || (unsigned) voices[(std::size_t) first].writePos >= (unsigned) lineLength
             || (unsigned) voices[second].writePos >= (unsigned) lineLength)
@@ -318,17 +387,10 @@ namespace engine
         auto* leftLine = buffers[(std::size_t) first].data();
         auto* rightLine = buffers[second].data();
 
-        const auto c = [] (float value)
-        { return Float4::broadcast (value); };
-        // Lanes 2 and 3 are kept at zero throughout, so they never send fastTanh to its slow path.
-        const auto pairLanes = Float4::of (1.0f, 1.0f, 0.0f, 0.0f);
-
-        const auto v = c (block.inputGain) * finiteOrZero (x * pairLanes);
-        const auto w = c (0.98f) * fastTanh (finiteOrZero (v) / c (0.98f));
-        alignas (16) float written[4];
-        w.store (written);
-        leftLine[left.writePos] = written[0];
-        rightLine[right.writePos] = written[1];
+        // Lanes 2 and 3 are kept at zero, so they never send the soft clips to their slow path.
+        const auto w = lineSample (keepTwo (x));
+        leftLine[left.writePos] = w.lane (0);
+        rightLine[right.writePos] = w.lane (1);
 
         // Both channels start at phase 0 and write index 0 after prepare and step alike, so
         // normally they read at the same positions under the same windows: those are worked out
@@ -337,27 +399,13 @@ namespace engine
         const auto a = Float4::load (left.phase);
         if (left.writePos == right.writePos && std::memcmp (left.phase, right.phase, sizeof (left.phase)) == 0)
         {
-            const auto one = c (1.0f);
-            const auto shifted = a + c (0.5f);
-            const auto b = select (greaterOrEqual (shifted, one), shifted - one, shifted);
-            const auto windowA = fastSin (c (pi) * clamp01 (a));
-            const auto windowB = fastSin (c (pi) * clamp01 (b));
+            const auto taps = tapsAt (left.writePos, a);
+            Float4 leftReads[2], rightReads[2];
+            readLinearTwo (leftLine, rightLine, lineLength, taps.positionA, taps.positionB, leftReads, rightReads);
+            leftTerms = termsOf (taps, leftReads[0], leftReads[1]);
+            rightTerms = termsOf (taps, rightReads[0], rightReads[1]);
 
-            const auto ratioMinusOne = Float4::load (block.ratioMinusOne);
-            const auto periodSamples = Float4::load (block.periodSamples);
-            const auto behind = c ((float) left.writePos) - Float4::load (block.delaySamples);
-            const auto positionA = ratioMinusOne * (periodSamples * a) + behind;
-            const auto positionB = ratioMinusOne * (periodSamples * b) + behind;
-
-            Float4 leftTaps[2], rightTaps[2];
-            readLinearTwo (leftLine, rightLine, lineLength, positionA, positionB, leftTaps, rightTaps);
-
-            const auto windows = windowA + windowB + c (0.0001f);
-            const auto gain = Float4::load (block.gain);
-            leftTerms = (leftTaps[0] * windowA + leftTaps[1] * windowB) / windows * gain;
-            rightTerms = (rightTaps[0] * windowA + rightTaps[1] * windowB) / windows * gain;
-
-            const auto advanced = advancePhases (a);
+            const auto advanced = wrapPhase (a, Float4::load (block.phaseIncrement));
             advanced.store (left.phase);
             advanced.store (right.phase);
         }
@@ -365,44 +413,21 @@ namespace engine
         {
             termsOfUnequalChannels (left, right, leftLine, rightLine, lineLength, leftTerms, rightTerms);
         }
-        const auto sum = runningSumsOfTwo (leftTerms, rightTerms);
 
-        // Both channels' filter states in two loads: (low, high) and (walk, flutter phase) pairs.
-        const auto leftStates = loadFilterStates (left);
-        const auto rightStates = loadFilterStates (right);
-        const auto lowsAndHighs = interleaveLow (leftStates, rightStates);
-        const auto walksAndPhases = interleaveHigh (leftStates, rightStates);
-
-        const auto low = c (block.lowCoefficient) * lowHalf (lowsAndHighs) + c (block.lowInputWeight) * w;
-        const auto high = c (block.highCoefficient) * highHalf (lowsAndHighs) + c (block.highInputWeight) * w;
-
-        auto lfoPhase = highHalf (walksAndPhases) + Float4::loadTwo (flutterIncrement.data() + first);
-        lfoPhase = select (greaterThan (lfoPhase, c (twoPi)), lfoPhase - c (twoPi), lfoPhase);
-        if (anySet (lessThan (lfoPhase, c (0.0f))) || anySet (greaterThan (lfoPhase, c (twoPi))))
-            lfoPhase = withinOneTurnEachLane (lfoPhase);
-
+        // The generator's unused lanes draw too; only the pair's draws go on, so lanes 2 and 3 stay
+        // 0 throughout (tiny values there would make the soft clip's series subnormal, and slow).
         std::uint32_t rng[2] = { left.rng, right.rng };
-        auto generators = Random4::loadTwo (rng);
-        const auto r = generators.bipolar() * pairLanes;
-        generators.storeTwo (rng);
-        const auto walk = c (0.996f) * lowHalf (walksAndPhases) + c (0.004f) * r;
-
-        const auto y = c (block.dryLevel) * w
-            + c (block.voiceLevel) * sum
-            + c (block.lowLevel) * low
-            + c (block.edgeLevel) * (w - high)
-            + (allSet (lessThan (abs (lfoPhase), c (fastSinLimit))) ? sineKernel (lfoPhase) : fastSinEachLane (lfoPhase)) * (sum + c (0.35f) * w) * c (block.flutterDepth)
-            + c (block.walkDepth) * walk;
-
-        const auto lowHigh = interleaveLow (low, high);
-        const auto walkPhase = interleaveLow (walk, lfoPhase);
-        storeFilterStates (left, joinLowHalves (lowHigh, walkPhase));
-        storeFilterStates (right, joinHighHalves (lowHigh, walkPhase));
+        auto generator = Random4::loadTwo (rng);
+        const auto r = keepTwo (generator.bipolar());
+        generator.storeTwo (rng);
         left.rng = rng[0];
         right.rng = rng[1];
+
+        auto filters = loadFilters (left, right);
+        const auto y = mix (w, runningSumsOfTwo (leftTerms, rightTerms), filters, Float4::loadTwo (&flutterIncrement[(std::size_t) first]), r);
+        storeFilters (left, right, filters);
         left.writePos = left.writePos + 1 < lineLength ? left.writePos + 1 : 0;
         right.writePos = right.writePos + 1 < lineLength ? right.writePos + 1 : 0;
-
-        return c (0.98f) * fastTanh (finiteOrZero (y) / c (0.98f));
+        return y;
     }
 } // namespace engine

@@ -2,6 +2,7 @@
 
 #include "engine/simd.h"
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -15,6 +16,41 @@ namespace engine
     constexpr float pi = 3.1415927f;
     constexpr float halfPi = 1.5707964f;
 
+    // The per-sample kernels of the blocks are written once for their sample type: float for one
+    // channel, Float4 for a pair of neighbouring channels side by side in lanes 0 and 1. These are
+    // the one-value counterparts of the lane helpers in simd.h, so the same code reads for both.
+    inline bool lessThan (float a, float b) noexcept { return a < b; }
+    inline bool greaterThan (float a, float b) noexcept { return a > b; }
+    inline bool greaterOrEqual (float a, float b) noexcept { return a >= b; }
+    inline bool allSet (bool mask) noexcept { return mask; }
+    inline float select (bool mask, float a, float b) noexcept { return mask ? a : b; }
+    inline float negateWhere (bool mask, float a) noexcept { return mask ? -a : a; }
+    inline float abs (float x) noexcept { return std::abs (x); }
+    inline float copySign (float magnitude, float sign) noexcept { return std::copysign (magnitude, sign); }
+
+    // The value in every lane of T.
+    template <typename T>
+    T splat (float value) noexcept;
+
+    template <>
+    inline float splat<float> (float value) noexcept
+    {
+        return value;
+    }
+
+    template <>
+    BRIMVALE_ALWAYS_INLINE inline Float4 splat<Float4> (float value) noexcept
+    {
+        return Float4::broadcast (value);
+    }
+
+    // low when x is below low, else the smaller of high and x (so NaN gives high).
+    template <typename T>
+    BRIMVALE_ALWAYS_INLINE inline T limitTo (T x, float low, float high) noexcept
+    {
+        return select (lessThan (x, splat<T> (low)), splat<T> (low), select (lessThan (x, splat<T> (high)), x, splat<T> (high)));
+    }
+
     inline float clamp01 (float x) noexcept
     {
         if (x < 0.0f)
@@ -22,15 +58,24 @@ namespace engine
         return x < 1.0f ? x : 1.0f;
     }
 
+    inline bool isFinite (float x) noexcept
+    {
+        return std::isfinite (x);
+    }
+
+    BRIMVALE_ALWAYS_INLINE inline Float4 isFinite (Float4 x) noexcept
+    {
+        return lessOrEqual (abs (x), Float4::broadcast (std::numeric_limits<float>::max()));
+    }
+
     inline float finiteOrZero (float x) noexcept
     {
         return std::isfinite (x) ? x : 0.0f;
     }
 
-    // finiteOrZero lane by lane.
     BRIMVALE_ALWAYS_INLINE inline Float4 finiteOrZero (Float4 x) noexcept
     {
-        return select (lessOrEqual (abs (x), Float4::broadcast (std::numeric_limits<float>::max())), x, Float4::broadcast (0.0f));
+        return select (isFinite (x), x, Float4::broadcast (0.0f));
     }
 
     // Never below 10 Hz, never above 0.45 of the sample rate (formed in double precision).
@@ -42,6 +87,23 @@ namespace engine
         return cutoffHz < ceiling ? cutoffHz : ceiling;
     }
 
+    // The Taylor series of tanh to x^15: below 0.5 the first omitted term is under 1e-8 of the
+    // result. It is summed in pairs of terms (Estrin's scheme), so its steps need not wait for one
+    // another; in this chain of dependent blocks that latency is what counts.
+    template <typename T>
+    BRIMVALE_ALWAYS_INLINE inline T tanhSeries (T x) noexcept
+    {
+        const auto x2 = x * x;
+        const auto x4 = x2 * x2;
+        const auto x8 = x4 * x4;
+        const auto p01 = (2.0f / 15.0f) * x2 - 1.0f / 3.0f;
+        const auto p23 = (62.0f / 2835.0f) * x2 - 17.0f / 315.0f;
+        const auto p45 = (21844.0f / 6081075.0f) * x2 - 1382.0f / 155925.0f;
+        const auto p6 = -929569.0f / 638512875.0f;
+        const auto p = (p01 + x4 * p23) + x8 * (p45 + x4 * p6);
+        return x + x * x2 * p;
+    }
+
     // tanh in single precision within a few units in the last place of the library's tanhf, at
     // a fraction of its cost (several run per sample and channel). Like tanhf it reaches exactly
     // +-1 for large inputs and never goes beyond; 0 gives 0 and NaN stays NaN.
@@ -50,20 +112,7 @@ namespace engine
         const auto a = std::abs (x);
 
         if (a < 0.5f)
-        {
-            // Taylor series to x^15: below 0.5 the first omitted term is under 1e-8 of the result.
-            // The series is summed in pairs of terms (Estrin's scheme), so its steps need not wait
-            // for one another; in this chain of dependent blocks that latency is what counts.
-            const auto x2 = x * x;
-            const auto x4 = x2 * x2;
-            const auto x8 = x4 * x4;
-            const auto p01 = (2.0f / 15.0f) * x2 - 1.0f / 3.0f;
-            const auto p23 = (62.0f / 2835.0f) * x2 - 17.0f / 315.0f;
-            const auto p45 = (21844.0f / 6081075.0f) * x2 - 1382.0f / 155925.0f;
-            const auto p6 = -929569.0f / 638512875.0f;
-            const auto p = (p01 + x4 * p23) + x8 * (p45 + x4 * p6);
-            return x + x * x2 * p;
-        }
+            return tanhSeries (x);
 
         if (! (a < 9.0f))
             return std::isnan (x) ? x : std::copysign (1.0f, x);
@@ -77,19 +126,9 @@ namespace engine
     // the one-lane path.
     BRIMVALE_ALWAYS_INLINE inline Float4 fastTanh (Float4 x) noexcept
     {
-        const auto c = [] (float value)
-        { return Float4::broadcast (value); };
-        const auto x2 = x * x;
-        const auto x4 = x2 * x2;
-        const auto x8 = x4 * x4;
-        const auto p01 = c (2.0f / 15.0f) * x2 - c (1.0f / 3.0f);
-        const auto p23 = c (62.0f / 2835.0f) * x2 - c (17.0f / 315.0f);
-        const auto p45 = c (21844.0f / 6081075.0f) * x2 - c (1382.0f / 155925.0f);
-        const auto p6 = c (-929569.0f / 638512875.0f);
-        const auto p = (p01 + x4 * p23) + x8 * (p45 + x4 * p6);
-        const auto series = x + x * x2 * p;
+        const auto series = tanhSeries (x);
 
-        if (allSet (lessThan (abs (x), c (0.5f))))
+        if (allSet (lessThan (abs (x), Float4::broadcast (0.5f))))
             return series;
 
         alignas (16) float in[4], out[4];
@@ -137,6 +176,21 @@ namespace engine
         return std::sin (x);
     }
 
+    // fastSin of one value, and of four lanes each exactly as fastSin of that value alone: where
+    // one lane lies beyond the kernel, the others still take the kernel's value.
+    inline float fastSinOfEachLane (float x) noexcept
+    {
+        return fastSin (x);
+    }
+
+    BRIMVALE_ALWAYS_INLINE inline Float4 fastSinOfEachLane (Float4 x) noexcept
+    {
+        if (allSet (lessThan (abs (x), Float4::broadcast (fastSinLimit))))
+            return sineKernel (x);
+
+        return Float4::of (fastSin (x.lane (0)), fastSin (x.lane (1)), fastSin (x.lane (2)), fastSin (x.lane (3)));
+    }
+
     // cos to the same accuracy as fastSin.
     inline float fastCos (float x) noexcept
     {
@@ -149,26 +203,36 @@ namespace engine
     // From 2^23 on every float is whole, so roundHalfAway leaves it (and infinity and NaN) as it is.
     constexpr float roundHalfAwayLimit = 8388608.0f;
 
-    // std::round for floats (halves away from zero, -0 kept), without the library call.
-    inline float roundHalfAway (float x) noexcept
+    // The whole part of values that lie below roundHalfAwayLimit in magnitude, as (float) (int) x.
+    inline float wholePart (float x) noexcept
     {
-        const auto a = std::abs (x);
-        if (! (a < roundHalfAwayLimit))
-            return x;
-
-        const auto whole = (float) (std::int32_t) a;
-        return std::copysign (a - whole >= 0.5f ? whole + 1.0f : whole, x);
+        return (float) (std::int32_t) x;
     }
 
-    // roundHalfAway of four values that all lie below roundHalfAwayLimit in magnitude (the caller
-    // checks; the integer conversion covers no more), lane by lane bit for bit.
-    BRIMVALE_ALWAYS_INLINE inline Float4 roundSmallHalfAway (Float4 x) noexcept
+    BRIMVALE_ALWAYS_INLINE inline Float4 wholePart (Float4 x) noexcept
+    {
+        return toFloat (truncateToInt (x));
+    }
+
+    // std::round (halves away from zero, -0 kept) of values that lie below roundHalfAwayLimit in
+    // magnitude (the caller checks; the integer conversion covers no more), without the library.
+    template <typename T>
+    BRIMVALE_ALWAYS_INLINE inline T roundSmallHalfAway (T x) noexcept
     {
         const auto a = abs (x);
-        const auto whole = toFloat (truncateToInt (a));
+        const auto whole = wholePart (a);
         // Adding 0 leaves a whole number as it is, and needs no choice between two results.
-        const auto up = select (greaterOrEqual (a - whole, Float4::broadcast (0.5f)), Float4::broadcast (1.0f), Float4::broadcast (0.0f));
+        const auto up = select (greaterOrEqual (a - whole, splat<T> (0.5f)), splat<T> (1.0f), splat<T> (0.0f));
         return copySign (whole + up, x);
+    }
+
+    // std::round for floats, without the library call.
+    inline float roundHalfAway (float x) noexcept
+    {
+        if (! (std::abs (x) < roundHalfAwayLimit))
+            return x;
+
+        return roundSmallHalfAway (x);
     }
 
     // roundHalfAway lane by lane, bit for bit. Should any lane lie beyond the limit, every lane
@@ -392,4 +456,186 @@ namespace engine
     {
         return first >= 0 && (std::size_t) first + 2 <= count;
     }
+
+    // One channel's generator in the shape of Random4, so that a kernel draws alike for one
+    // channel and for a pair.
+    struct Random1
+    {
+        std::uint32_t state;
+
+        float bipolar() noexcept { return randomBipolar (state); }
+        float unit16() noexcept { return randomUnit16 (state); }
+    };
+
+    // steps draws taken on at once, without their values.
+    template <int steps>
+    BRIMVALE_ALWAYS_INLINE inline void skipDraws (Random1& generator) noexcept
+    {
+        for (int i = 0; i < steps; ++i)
+            generator.state = nextRandomState (generator.state);
+    }
+
+    template <int steps>
+    BRIMVALE_ALWAYS_INLINE inline void skipDraws (Random4& generator) noexcept
+    {
+        generator.template skip<steps, steps, steps, steps>();
+    }
+
+    // The four bipolar draws that follow a generator's state, which stays as it is: of one
+    // channel, or of a pair side by side (draw k of both channels in lanes 0 and 1 of the k-th).
+    template <typename T>
+    std::array<T, 4> nextFourBipolar (const std::uint32_t* state) noexcept;
+
+    template <>
+    inline std::array<float, 4> nextFourBipolar<float> (const std::uint32_t* state) noexcept
+    {
+        Random1 generator { *state };
+        return { generator.bipolar(), generator.bipolar(), generator.bipolar(), generator.bipolar() };
+    }
+
+    template <>
+    BRIMVALE_ALWAYS_INLINE inline std::array<Float4, 4> nextFourBipolar<Float4> (const std::uint32_t* state) noexcept
+    {
+        // Both channels' first two draws fill one register, their last two another.
+        auto generator = Random4::loadTwoTwice (state);
+        generator.skip<1, 1, 2, 2>();
+        const auto firstTwo = generator.bipolarOfState();
+        generator.skip<2, 2, 2, 2>();
+        const auto lastTwo = generator.bipolarOfState();
+        return { lowHalf (firstTwo), highHalf (firstTwo), lowHalf (lastTwo), highHalf (lastTwo) };
+    }
+
+    // What a kernel written once for its sample type needs besides arithmetic: the per-channel
+    // state of one channel (float), or of a pair of neighbouring channels in lanes 0 and 1 (Float4),
+    // loaded from and stored back into a block's per-channel arrays.
+    template <typename T>
+    struct Lanes;
+
+    template <>
+    struct Lanes<float>
+    {
+        using Mask = bool;
+
+        static float load (const float* p) noexcept { return *p; }
+        static void store (float* p, float x) noexcept { *p = x; }
+        static Random1 load (const std::uint32_t* p) noexcept { return { *p }; }
+        static void store (std::uint32_t* p, Random1 generator) noexcept { *p = generator.state; }
+    };
+
+    template <>
+    struct Lanes<Float4>
+    {
+        using Mask = Float4;
+
+        BRIMVALE_ALWAYS_INLINE static Float4 load (const float* p) noexcept { return Float4::loadTwo (p); }
+        BRIMVALE_ALWAYS_INLINE static void store (float* p, Float4 x) noexcept { x.storeTwo (p); }
+        BRIMVALE_ALWAYS_INLINE static Random4 load (const std::uint32_t* p) noexcept { return Random4::loadTwo (p); }
+        BRIMVALE_ALWAYS_INLINE static void store (std::uint32_t* p, Random4 generator) noexcept { generator.storeTwo (p); }
+    };
+
+    // A pair that cannot run side by side (one of its channels was not prepared): each channel on
+    // its own through the one-channel process (channel, sample), the first before the second; lanes
+    // 2 and 3 come back 0.
+    template <typename OneChannel>
+    Float4 eachChannelAlone (int first, Float4 x, OneChannel&& process) noexcept
+    {
+        const auto left = process (first, x.lane (0));
+        const auto right = process ((int) ((unsigned) first + 1u), x.lane (1)); // no overflow past INT_MAX
+        return Float4::of (left, right, 0.0f, 0.0f);
+    }
+
+    // The circular line of one channel, or the equally long lines of a pair of channels, with their
+    // write indices, as the kernels of the delay blocks write and read them: one sample goes in at
+    // the write index, taps read at positions relative to it, then the index moves on.
+    template <typename T>
+    struct DelayLines;
+
+    template <>
+    struct DelayLines<float>
+    {
+        float* samples;
+        int length;
+        int* write;
+
+        // Channel ch of a block's lines and write indices.
+        static DelayLines at (std::vector<std::vector<float>>& lines, std::vector<int>& writes, std::size_t ch) noexcept
+        {
+            return { lines[ch].data(), (int) lines[ch].size(), &writes[ch] };
+        }
+
+        void put (float x) const noexcept { samples[*write] = x; }
+        float writeIndex() const noexcept { return (float) *write; }
+        void advance (int wrapAt) const noexcept { *write = *write + 1 < wrapAt ? *write + 1 : 0; }
+
+        BRIMVALE_ALWAYS_INLINE void read (float a, float b, float& tapA, float& tapB) const noexcept
+        {
+            const auto taps = readLinear (samples, length, Float4::of (a, b, 0.0f, 0.0f));
+            tapA = taps.lane (0);
+            tapB = taps.lane (1);
+        }
+
+        BRIMVALE_ALWAYS_INLINE void read (float a, float b, float c, float& tapA, float& tapB, float& tapC) const noexcept
+        {
+            const auto taps = readLinear (samples, length, Float4::of (a, b, c, 0.0f));
+            tapA = taps.lane (0);
+            tapB = taps.lane (1);
+            tapC = taps.lane (2);
+        }
+
+        void prefetch (float a, float b, float c) const noexcept
+        {
+            prefetchLinear (samples, length, a);
+            prefetchLinear (samples, length, b);
+            prefetchLinear (samples, length, c);
+        }
+    };
+
+    template <>
+    struct DelayLines<Float4>
+    {
+        float* first;
+        float* second;
+        int length;
+        int* write; // the pair's two write indices, side by side
+
+        // Channels ch and ch + 1 of a block's lines (all equally long) and write indices.
+        static DelayLines at (std::vector<std::vector<float>>& lines, std::vector<int>& writes, std::size_t ch) noexcept
+        {
+            return { lines[ch].data(), lines[ch + 1].data(), (int) lines[ch].size(), &writes[ch] };
+        }
+
+        BRIMVALE_ALWAYS_INLINE void put (Float4 x) const noexcept
+        {
+            first[write[0]] = x.lane (0);
+            second[write[1]] = x.lane (1);
+        }
+
+        BRIMVALE_ALWAYS_INLINE Float4 writeIndex() const noexcept { return Float4::of ((float) write[0], (float) write[1], 0.0f, 0.0f); }
+
+        BRIMVALE_ALWAYS_INLINE void advance (int wrapAt) const noexcept
+        {
+            write[0] = write[0] + 1 < wrapAt ? write[0] + 1 : 0;
+            write[1] = write[1] + 1 < wrapAt ? write[1] + 1 : 0;
+        }
+
+        // Both channels' first taps and their second taps in one read.
+        BRIMVALE_ALWAYS_INLINE void read (Float4 a, Float4 b, Float4& tapA, Float4& tapB) const noexcept
+        {
+            const auto taps = readLinear (first, second, length, joinLowHalves (a, b));
+            tapA = lowHalf (taps);
+            tapB = highHalf (taps);
+        }
+
+        BRIMVALE_ALWAYS_INLINE void read (Float4 a, Float4 b, Float4 c, Float4& tapA, Float4& tapB, Float4& tapC) const noexcept
+        {
+            read (a, b, tapA, tapB);
+            tapC = readLinearTwo (first, second, length, c);
+        }
+
+        BRIMVALE_ALWAYS_INLINE void prefetch (Float4 a, Float4 b, Float4 c) const noexcept
+        {
+            prefetchLinear (first, second, length, joinLowHalves (a, b));
+            prefetchLinear (first, second, length, joinLowHalves (c, c));
+        }
+    };
 } // namespace engine

@@ -23,9 +23,9 @@ namespace engine
         upcoming.resize ((std::size_t) (4 * channels));
         for (int i = 0; i < channels; ++i)
         {
-            auto state = rng[(std::size_t) i] = seedFor (i, seeds::scatterMul, seeds::scatterAdd);
-            for (int k = 0; k < 4; ++k)
-                upcoming[(std::size_t) (k * channels + i)] = randomBipolar (state);
+            const auto index = (std::size_t) i;
+            rng[index] = seedFor (i, seeds::scatterMul, seeds::scatterAdd);
+            drawAhead<float> (&rng[index], upcoming.data() + index, (std::size_t) channels);
         }
     }
 } // namespace engine

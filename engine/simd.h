@@ -476,4 +476,15 @@ namespace engine
 
         return negateWhere (negative, select (useCosine, c, s));
     }
+
+    // A value shared by every lane mixed with four lanes: the value broadcast, then the lane
+    // operation, so a kernel written once for float and for Float4 reads the same either way.
+    BRIMVALE_ALWAYS_INLINE inline Float4 operator+ (Float4 a, float b) noexcept { return a + Float4::broadcast (b); }
+    BRIMVALE_ALWAYS_INLINE inline Float4 operator+ (float a, Float4 b) noexcept { return Float4::broadcast (a) + b; }
+    BRIMVALE_ALWAYS_INLINE inline Float4 operator- (Float4 a, float b) noexcept { return a - Float4::broadcast (b); }
+    BRIMVALE_ALWAYS_INLINE inline Float4 operator- (float a, Float4 b) noexcept { return Float4::broadcast (a) - b; }
+    BRIMVALE_ALWAYS_INLINE inline Float4 operator* (Float4 a, float b) noexcept { return a * Float4::broadcast (b); }
+    BRIMVALE_ALWAYS_INLINE inline Float4 operator* (float a, Float4 b) noexcept { return Float4::broadcast (a) * b; }
+    BRIMVALE_ALWAYS_INLINE inline Float4 operator/ (Float4 a, float b) noexcept { return a / Float4::broadcast (b); }
+    BRIMVALE_ALWAYS_INLINE inline Float4 operator/ (float a, Float4 b) noexcept { return Float4::broadcast (a) / b; }
 } // namespace engine

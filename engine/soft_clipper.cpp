@@ -61,12 +61,9 @@ namespace engine
                 int i = 0;
                 if (inLanes)
                     for (; i + 4 <= n; i += 4)
-                    {
-                        const auto c = Float4::load (ceilings + i);
-                        (c * fastTanh (finiteOrZero (Float4::load (samples + i)) / c)).store (samples + i);
-                    }
+                        softLimit (finiteOrZero (Float4::load (samples + i)), Float4::load (ceilings + i)).store (samples + i);
                 for (; i < n; ++i)
-                    samples[i] = ceilings[i] * fastTanh (finiteOrZero (samples[i]) / ceilings[i]);
+                    samples[i] = softLimit (finiteOrZero (samples[i]), ceilings[i]);
             }
         }
     }

@@ -11,6 +11,6 @@ namespace engine
     void ToneFilter::prepare (double newSampleRate, int numChannels)
     {
         sampleRate = usableSampleRate (newSampleRate);
-        colour.prepare (sampleRate, usableChannelCount (numChannels), -263.8938f, 260.0f, 0.36f);
+        colour.prepare (sampleRate, usableChannelCount (numChannels), 42.0f, 260.0f, 0.36f);
     }
 } // namespace engine

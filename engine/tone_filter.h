@@ -12,7 +12,8 @@ namespace engine
     {
         void prepare (double newSampleRate, int numChannels);
 
-        // A channel that was not prepared passes x unchanged.
+        // A channel that was not prepared passes x unchanged. The colour filter's result is finite
+        // already, so it needs no second guard.
         float process (int channel, float x, float cutoffHz, float weight) noexcept;
 
         // The pair of channels first and first + 1 side by side (lanes 0 and 1; the other lanes are
@@ -28,15 +29,15 @@ namespace engine
         if (! isValidChannel (channel, colour.lp.size()))
             return x;
 
-        return finiteOrZero (colour.process ((std::size_t) channel, finiteOrZero (x), cutoffHz, weight));
+        return colour.process ((std::size_t) channel, finiteOrZero (x), cutoffHz, weight);
     }
 
     inline Float4 ToneFilter::processPair (int first, Float4 x, float cutoffHz, float weight) noexcept
     {
-        if (! (first >= 0 && (std::size_t) first + 1 < colour.lp.size()))
-            return Float4::of (process (first, x.lane (0), cutoffHz, weight), process (first + 1, x.lane (1), cutoffHz, weight), 0.0f, 0.0f);
+        if (! isValidPair (first, colour.lp.size()))
+            return eachChannelAlone (first, x, [&] (int channel, float sample)
+                { return process (channel, sample, cutoffHz, weight); });
 
-        // The colour filter's result is finite already, so it needs no second guard.
-        return colour.processPair ((std::size_t) first, finiteOrZero (x), cutoffHz, weight);
+        return colour.process ((std::size_t) first, keepTwo (finiteOrZero (x)), cutoffHz, weight);
     }
 } // namespace engine

@@ -105,7 +105,7 @@ TEST (FeedbackConditionerTest, QuietSineGainFollowsTheFilterAndFeedbackAmount)
             0.001f);
 
         const auto expected = 20.0 * std::log10 (1.12 * c.gain)
-            + sine_measure::colourFilterGainDb (std::exp (-238.76105f / sr),
+            + sine_measure::colourFilterGainDb (engine::onePoleCoefficient (38.0f, sr),
                 engine::onePoleCoefficient (180.0f, sr),
                 c.liftAmount,
                 engine::onePoleCoefficient (std::min (c.cutoff, 19845.0f), sr),

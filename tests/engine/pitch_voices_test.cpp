@@ -99,89 +99,28 @@ namespace
 
     double semitonesBetween (double fromHz, double toHz) { return 12.0 * std::log2 (toHz / fromHz); }
 
-    // A plain per-sample reading of the algorithm: the voice table, ratios and filter coefficients
-    // are all worked out again at every sample.
-    struct ReferenceVoices
+    // Only the voices follow the ghost level, so the output at ghost 1 less the output at ghost 0
+    // is the voices alone: here for a 0.1 sine of f0 in one channel, after a second to settle.
+    std::vector<float> voicesAlone (double rate, double f0, int mode, int length)
     {
-        double rate = 44100.0;
-        std::vector<std::vector<float>> lines;
-        std::vector<engine::VoiceState> states;
+        PitchVoices quiet, loud;
+        quiet.prepare (rate, 1);
+        loud.prepare (rate, 1);
+        const Knobs quietKnobs { 0, 0, 0, 0, 0, 0, 0.0f, mode };
+        auto loudKnobs = quietKnobs;
+        loudKnobs.ghost = 1.0f;
 
-        void prepare (double sampleRate, int channels)
+        const auto settle = (int) rate;
+        std::vector<float> difference;
+        for (int i = 0; i < settle + length; ++i)
         {
-            rate = sampleRate;
-            const auto length = (int) std::ceil (4.5 * rate) + 8;
-            lines.assign ((std::size_t) channels, std::vector<float> ((std::size_t) length, 0.0f));
-            states.resize ((std::size_t) channels);
-            for (int i = 0; i < channels; ++i)
-            {
-                auto& st = states[(std::size_t) i];
-                st.writePos = 0;
-                std::fill (std::begin (st.phase), std::end (st.phase), 0.0f);
-                st.rng = 2246822507u * (std::uint32_t) i + 2654435769u;
-            }
+            const auto x = sine (f0, rate, i, 0.1f);
+            const auto d = run (loud, 0, x, loudKnobs) - run (quiet, 0, x, quietKnobs);
+            if (i >= settle)
+                difference.push_back (d);
         }
-
-        float process (int channel, float x, const Knobs& k)
-        {
-            using namespace engine;
-            const auto sr = (float) rate;
-            const auto q = clamp01 (k.quarrow), c = clamp01 (k.confession), b = clamp01 (k.burden);
-            const auto s = clamp01 (k.spiral), o = clamp01 (k.collapse), e = clamp01 (k.erase);
-            auto& st = states[(std::size_t) channel];
-            auto& line = lines[(std::size_t) channel];
-
-            const auto v = (0.92f + 0.22f * q) * finiteOrZero (x);
-            const auto w = 0.98f * engine::fastTanh (finiteOrZero (v) / 0.98f);
-            line[(std::size_t) st.writePos] = w;
-
-            const auto table = PitchVoices::voiceTable (k.mode, q, c, b, s, o);
-            auto sum = 0.0f;
-            for (int i = 0; i < 4; ++i)
-            {
-                const auto& voice = table[(std::size_t) i];
-                const auto tap = [&] (float p)
-                {
-                    const auto position = (PitchVoices::semitonesToRatio (voice.semitones) - 1.0f) * (sr * voice.periodMs * 0.001f * p)
-                        + ((float) st.writePos - sr * voice.delayMs * 0.001f);
-                    return readLinear (line, position) * PitchVoices::halfSineWindow (p);
-                };
-                const auto a = st.phase[i];
-                const auto bPhase = PitchVoices::wrapPhase (a, 0.5f);
-                sum = sum + (tap (a) + tap (bPhase)) / (PitchVoices::halfSineWindow (a) + PitchVoices::halfSineWindow (bPhase) + 0.0001f) * voice.gain;
-                st.phase[i] = st.phase[i] + 1.0f / std::max (sr * voice.periodMs * 0.001f, 1.0f);
-                if (st.phase[i] >= 1.0f)
-                    st.phase[i] -= 1.0f;
-            }
-
-            auto fL = 70.0f + 160.0f * b;
-            fL = clampCutoff (fL < 45.0f ? 45.0f : std::min (260.0f, fL), rate);
-            const auto aL = onePoleCoefficient (fL, sr);
-            st.lowState = aL * st.lowState + (1.0f - aL) * w;
-
-            auto fH = 2600.0f + 5200.0f * (1.0f - e);
-            fH = clampCutoff (fH < 1800.0f ? 1800.0f : std::min (9200.0f, fH), rate);
-            const auto aH = onePoleCoefficient (fH, sr);
-            st.highState = aH * st.highState + (1.0f - aH) * w;
-
-            st.lfoPhase = st.lfoPhase + (7.0f * q + 8.0f + 21.0f * o + 0.53f * (float) k.mode + 0.18f * (float) channel) * twoPi / sr;
-            if (st.lfoPhase > twoPi)
-                st.lfoPhase -= twoPi;
-
-            const auto r = randomBipolar (st.rng);
-            st.walk = 0.996f * st.walk + 0.004f * r;
-            st.writePos = (st.writePos + 1) % (int) line.size();
-
-            auto gv = 1.1f * clamp01 (k.ghost) + 0.25f + 0.3f * q;
-            gv = gv < 0.0f ? 0.0f : std::min (1.65f, gv);
-
-            const auto y = (0.38f + 0.18f * c) * w + gv * sum + (0.12f + 0.45f * b + 0.14f * q) * st.lowState
-                + (0.04f + 0.08f * c + 0.08f * s) * (w - st.highState)
-                + engine::fastSin (st.lfoPhase) * (sum + 0.35f * w) * (0.012f + 0.072f * o + 0.042f * e)
-                + (0.002f + 0.01f * (e * e) + 0.004f * o) * st.walk;
-            return 0.98f * engine::fastTanh (finiteOrZero (y) / 0.98f);
-        }
-    };
+        return difference;
+    }
 
     bool sameState (const engine::VoiceState& a, const engine::VoiceState& b)
     {
@@ -278,69 +217,49 @@ TEST (PitchVoicesTest, ModesOutsideTheTableHaveNoShiftedVoices)
 
 TEST (PitchVoicesTest, EachVoiceShiftsASineByItsInterval)
 {
-    constexpr double rate = 48000.0, f0 = 440.0;
-    constexpr int settle = 48000, length = 1 << 16;
+    // Every voice of every mode with the knobs at 0: its interval and its window period.
+    constexpr double semitones[6][4] = { { -12, 5, -5, 12 }, { -12, -7, 6, -19 }, { -12, 7, 12, 5 }, { 6, -6, 5, -12 }, { -12, -19, -7, 5 }, { 12, 7, 5, -12 } };
+    constexpr double periodMs[6][4] = { { 210, 180, 250, 150 }, { 260, 300, 190, 320 }, { 260, 220, 180, 280 }, { 115, 130, 100, 180 }, { 300, 320, 260, 220 }, { 250, 260, 300, 300 } };
+    constexpr double rate = 48000.0;
+    constexpr int length = 1 << 16;
 
     for (int mode = 0; mode < 6; ++mode)
-    {
-        const auto table = PitchVoices::voiceTable (mode, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f);
         for (int k = 0; k < 4; ++k)
         {
-            const auto& voice = table[(std::size_t) k];
-            PitchVoices voices;
-            voices.prepare (rate, 1);
+            SCOPED_TRACE (testing::Message() << "mode " << mode << " voice " << k);
 
-            // Two taps half a window apart, blended by their windows, as one voice sounds.
-            const auto increment = 1.0f / std::max ((float) rate * voice.periodMs * 0.001f, 1.0f);
-            auto phase = 0.0f;
-            std::vector<float> out;
-            out.reserve ((std::size_t) length);
-            for (int i = 0; i < settle + length; ++i)
-            {
-                run (voices, 0, sine (f0, rate, i, 0.1f), Knobs { 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, mode });
-                if (i < settle)
-                    continue;
-                const auto other = PitchVoices::wrapPhase (phase, 0.5f);
-                out.push_back ((voices.readTap (0, voice, phase) + voices.readTap (0, voice, other))
-                    / (PitchVoices::halfSineWindow (phase) + PitchVoices::halfSineWindow (other) + 0.0001f));
-                phase = PitchVoices::wrapPhase (phase, increment);
-            }
+            // A voice's taps sweep the line (ratio - 1) x period seconds per window. For a sine that
+            // sweep spans an even number of cycles, so the two taps give the same tone and their
+            // cross-fade is that tone alone, at the input times the ratio.
+            const auto ratio = std::pow (2.0, semitones[mode][k] / 12.0);
+            const auto sweep = std::abs (ratio - 1.0) * periodMs[mode][k] * 0.001;
+            const auto cycles = std::max (2.0, 2.0 * std::round (500.0 * sweep / 2.0));
+            const auto f0 = cycles / sweep;
 
-            const auto power = powerSpectrum (out);
-            const auto band = bandBetween (power, rate / length, 0.0, rate / 2.0);
-            // The splices add sidebands at multiples of the window rate around the shifted tone, which
-            // pull the centroid by up to about a fifth of a semitone; neighbouring intervals are a
-            // semitone or more apart.
-            EXPECT_NEAR (semitonesBetween (f0, band.centroidHz), voice.semitones, 0.35)
-                << "mode " << mode << " voice " << k;
+            // The strongest bin within half a semitone of where the voice should sound, placed
+            // between its neighbours by a parabola through the three.
+            const auto power = powerSpectrum (voicesAlone (rate, f0, mode, length));
+            const auto binHz = rate / length;
+            const auto expectedHz = f0 * ratio;
+            auto peak = (std::size_t) 0;
+            for (auto i = (std::size_t) (expectedHz * std::pow (2.0, -0.5 / 12.0) / binHz); (double) i * binHz < expectedHz * std::pow (2.0, 0.5 / 12.0); ++i)
+                if (power[i] > power[peak])
+                    peak = i;
+            const auto left = std::log (power[peak - 1]), centre = std::log (power[peak]), right = std::log (power[peak + 1]);
+            const auto peakHz = ((double) peak + 0.5 * (left - right) / (left - 2.0 * centre + right)) * binHz;
+
+            EXPECT_NEAR (semitonesBetween (f0, peakHz), semitones[mode][k], 0.02);
         }
-    }
 }
 
 TEST (PitchVoicesTest, GhostLevelBringsInTheModesIntervals)
 {
     constexpr double rate = 48000.0, f0 = 440.0;
-    constexpr int settle = 48000, length = 1 << 16;
+    constexpr int length = 1 << 16;
 
     for (const auto mode : { 0, 4 })
     {
-        PitchVoices quiet, loud;
-        quiet.prepare (rate, 1);
-        loud.prepare (rate, 1);
-        const Knobs quietKnobs { 0, 0, 0, 0, 0, 0, 0.0f, mode };
-        auto loudKnobs = quietKnobs;
-        loudKnobs.ghost = 1.0f;
-
-        std::vector<float> difference;
-        for (int i = 0; i < settle + length; ++i)
-        {
-            const auto x = sine (f0, rate, i, 0.1f);
-            const auto d = run (loud, 0, x, loudKnobs) - run (quiet, 0, x, quietKnobs);
-            if (i >= settle)
-                difference.push_back (d);
-        }
-
-        const auto power = powerSpectrum (difference);
+        const auto power = powerSpectrum (voicesAlone (rate, f0, mode, length));
         const auto total = bandBetween (power, rate / length, 0.0, rate / 2.0).energy;
         const auto table = PitchVoices::voiceTable (mode, 0, 0, 0, 0, 0);
         double gainSquares = 0.0;
@@ -362,20 +281,80 @@ TEST (PitchVoicesTest, GhostLevelBringsInTheModesIntervals)
     }
 }
 
-TEST (PitchVoicesTest, MatchesThePerSampleFormulasBitForBit)
+TEST (PitchVoicesTest, FirstSamplesFollowTheFormulasBeforeAnyVoiceSounds)
 {
-    PitchVoices voices;
-    ReferenceVoices reference;
+    // For the first few milliseconds every voice still reads the silent part of its line, so the
+    // output is the input sample, its low band and high edge, the flutter and the walk alone,
+    // worked out here in double precision from the formulas.
+    struct Case
+    {
+        double rate;
+        float amplitude;
+        Knobs knobs;
+    };
+    const Case cases[] = {
+        { 44100.0, 0.8f, { 0, 0, 0, 0, 0, 0, 0, 0 } },
+        { 44100.0, 0.8f, { 0.8f, 0.6f, 0.7f, 0.2f, 0.9f, 0.7f, 0.5f, 3 } },
+        { 48000.0, 0.3f, { 1, 1, 1, 1, 1, 1, 1, 5 } },
+        { 96000.0, 1.5f, { 0.3f, 0.1f, 0.9f, 0.5f, 0.4f, 0.2f, 0.8f, 7 } }, // a mode outside the table
+        { 44100.0, 0.0f, { 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 1 } }, // silence: the walk alone
+    };
+    constexpr double twoPi = 2.0 * 3.141592653589793;
+    constexpr int samples = 384;
+
+    for (const auto& c : cases)
+    {
+        PitchVoices voices;
+        voices.prepare (c.rate, 2);
+        const auto& k = c.knobs;
+        const double q = k.quarrow, conf = k.confession, b = k.burden, s = k.spiral, o = k.collapse, e = k.erase;
+        const auto limit = [] (double x, double low, double high)
+        { return std::min (std::max (x, low), high); };
+        const auto pole = [&] (double hz)
+        { return std::exp (-twoPi * limit (hz, 10.0, 0.45 * c.rate) / c.rate); };
+        const auto lowPole = pole (limit (70.0 + 160.0 * b, 45.0, 260.0));
+        const auto highPole = pole (limit (2600.0 + 5200.0 * (1.0 - e), 1800.0, 9200.0));
+
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            SCOPED_TRACE (testing::Message() << c.rate << " Hz, mode " << k.mode << ", channel " << ch);
+            double low = 0.0, high = 0.0, walk = 0.0, lfo = 0.0;
+            auto state = 0x9E3779B9u + 0x85EBCA6Bu * (std::uint32_t) ch;
+            for (int i = 0; i < samples; ++i)
+            {
+                const auto x = sine (700.0 + 300.0 * ch, c.rate, i, c.amplitude);
+                const auto w = 0.98 * std::tanh ((0.92 + 0.22 * q) * x / 0.98);
+                low = lowPole * low + (1.0 - lowPole) * w;
+                high = highPole * high + (1.0 - highPole) * w;
+                lfo += (7.0 * q + 8.0 + 21.0 * o + 0.53 * k.mode + 0.18 * ch) * twoPi / c.rate;
+                state = state * 1664525u + 1013904223u;
+                walk = 0.996 * walk + 0.004 * ((double) (state >> 8) / 8388607.5 - 1.0);
+                const auto y = (0.38 + 0.18 * conf) * w + (0.12 + 0.45 * b + 0.14 * q) * low + (0.04 + 0.08 * conf + 0.08 * s) * (w - high)
+                    + std::sin (lfo) * 0.35 * w * (0.012 + 0.072 * o + 0.042 * e) + (0.002 + 0.01 * e * e + 0.004 * o) * walk;
+                const auto expected = 0.98 * std::tanh (y / 0.98);
+
+                const auto out = run (voices, ch, x, k);
+                ASSERT_NEAR (out, expected, 1.0e-6 + 1.0e-5 * std::abs (expected)) << "sample " << i;
+            }
+        }
+    }
+}
+
+TEST (PitchVoicesTest, BlockValuesWorkedOutOnceSoundAsIfWorkedOutAtEverySample)
+{
+    // One instance keeps its block values while the settings stay put; the other is made to work
+    // them out afresh before every sample. The same instances are prepared again at another rate
+    // while the settings stay as they were.
+    PitchVoices cached, fresh;
     std::uint32_t seed = 12345;
     const auto next = [&seed]
     { return engine::randomUnit16 (seed); };
     Knobs knobs;
 
-    // The same instances are prepared again at another rate while the settings stay as they were.
     for (const auto rate : { 16000.0, 44100.0 })
     {
-        voices.prepare (rate, 2);
-        reference.prepare (rate, 2);
+        cached.prepare (rate, 2);
+        fresh.prepare (rate, 2);
 
         const int blocks = (int) (rate * 1.2) / 37;
         for (int blockIndex = 0; blockIndex < blocks; ++blockIndex)
@@ -386,13 +365,16 @@ TEST (PitchVoicesTest, MatchesThePerSampleFormulasBitForBit)
                 for (int ch = 0; ch < 2; ++ch)
                 {
                     const auto x = sine (180.0 + 60.0 * ch, rate, n, 0.7f) + 0.2f * (next() - 0.5f);
-                    ASSERT_EQ (run (voices, ch, x, knobs), reference.process (ch, x, knobs))
+                    auto other = knobs;
+                    other.mode = knobs.mode ^ 1;
+                    fresh.setTargets (other.quarrow, other.confession, other.burden, other.spiral, other.collapse, other.erase, other.ghost, other.mode);
+                    ASSERT_EQ (run (cached, ch, x, knobs), run (fresh, ch, x, knobs))
                         << "rate " << rate << " sample " << n << " channel " << ch;
                 }
             }
 
             // Between blocks one setting changes alone: the mode (also out of range) or one knob
-            // value, sometimes beyond 0..1.
+            // value, sometimes beyond 0..1. The last block's settings carry on after the prepare.
             if (blockIndex + 1 == blocks)
                 break;
             const auto which = blockIndex % 8;
@@ -415,7 +397,7 @@ TEST (PitchVoicesTest, MatchesThePerSampleFormulasBitForBit)
                 knobs.ghost = value * 1.2f;
         }
         for (int ch = 0; ch < 2; ++ch)
-            EXPECT_TRUE (sameState (voices.voices[(std::size_t) ch], reference.states[(std::size_t) ch]));
+            EXPECT_TRUE (sameState (cached.voices[(std::size_t) ch], fresh.voices[(std::size_t) ch]));
     }
 }
 
@@ -513,10 +495,7 @@ TEST (PitchVoicesTest, ChannelOutsideThePreparedOnesChangesNothing)
     const auto states = voices.voices;
     const auto lines = voices.buffers;
     for (const auto channel : { -1, 2, 3, INT_MAX, INT_MIN })
-    {
         EXPECT_EQ (run (voices, channel, 0.37f, knobs), 0.37f) << channel;
-        EXPECT_EQ (voices.readTap (channel, VoiceSpec { 5.0f, 1.0f, 100.0f, 200.0f }, 0.3f), 0.0f);
-    }
     for (std::size_t ch = 0; ch < 2; ++ch)
         EXPECT_TRUE (sameState (voices.voices[ch], states[ch])) << ch;
     EXPECT_TRUE (voices.buffers == lines);

@@ -47,7 +47,7 @@ TEST (ToneFilterTest, SineGainMatchesBlockerLiftAndLowPass)
             c.frequency);
 
         const auto sr = (float) c.rate;
-        const auto expected = sine_measure::colourFilterGainDb (std::exp (-263.8938f / sr),
+        const auto expected = sine_measure::colourFilterGainDb (engine::onePoleCoefficient (42.0f, sr),
             engine::onePoleCoefficient (260.0f, sr),
             c.liftAmount,
             engine::onePoleCoefficient (std::max (c.cutoff, 10.0f), sr),
