@@ -96,17 +96,6 @@ namespace engine
                 || bank.diffusion.isSmoothing() || bank.decaySeconds.isSmoothing();
         }
 
-        // The chain step computes with floats for one channel and with lanes for a pair: a value
-        // that is the same for every channel goes into every lane.
-        template <typename Sample>
-        BRIMVALE_ALWAYS_INLINE inline Sample splat (float value) noexcept
-        {
-            if constexpr (std::is_same_v<Sample, Float4>)
-                return Float4::broadcast (value);
-            else
-                return value;
-        }
-
         // A block's one-channel process for a float, its pair process for lanes.
         template <typename Block, typename... Settings>
         BRIMVALE_ALWAYS_INLINE inline auto step (Block& block, int channel, float x, Settings... settings) noexcept
