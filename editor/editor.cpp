@@ -138,8 +138,11 @@ VelloranAudioProcessorEditor::VelloranAudioProcessorEditor (VelloranAudioProcess
 
     presetShown = processor.presetManager.getCurrentPreset();
 
-    applyUiSize();
+    // The theme first: its layout sets the aspect, so the editor has its final size before any
+    // host reads it. A later resize by the tick would reach a VST3 host from the plug-in's own
+    // thread while the view is not yet attached.
     applyTheme();
+    applyUiSize();
     startTimer (33);
 }
 

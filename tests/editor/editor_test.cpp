@@ -185,24 +185,24 @@ namespace
 
 TEST (EditorTest, WindowSizeFollowsThemeAndUiSize)
 {
-    // The first size always follows the Dark layout (the Dark height of that width); Light takes
-    // its own aspect on the first tick.
+    // The editor is built at its theme's own size: a host reads it then, and a tick that resized
+    // it later would reach the host at a moment of the plug-in's choosing.
     struct Case
     {
         int theme;
         float uiSize;
-        int width, firstHeight, height;
+        int width, height;
     };
 
     const Case cases[] = {
-        { 0, 75.0f, 840, 334, 334 },
-        { 0, 100.0f, 1120, 445, 445 },
-        { 0, 125.0f, 1400, 557, 557 },
-        { 0, 150.0f, 1680, 668, 668 },
-        { 1, 75.0f, 840, 334, 294 },
-        { 1, 100.0f, 1120, 445, 392 },
-        { 1, 125.0f, 1400, 557, 490 },
-        { 1, 150.0f, 1680, 668, 588 },
+        { 0, 75.0f, 840, 334 },
+        { 0, 100.0f, 1120, 445 },
+        { 0, 125.0f, 1400, 557 },
+        { 0, 150.0f, 1680, 668 },
+        { 1, 75.0f, 840, 294 },
+        { 1, 100.0f, 1120, 392 },
+        { 1, 125.0f, 1400, 490 },
+        { 1, 150.0f, 1680, 588 },
     };
 
     for (const auto& c : cases)
@@ -211,14 +211,12 @@ TEST (EditorTest, WindowSizeFollowsThemeAndUiSize)
         EditorFixture f (c.theme, c.uiSize);
 
         EXPECT_EQ (f.editor->getWidth(), c.width);
-        EXPECT_EQ (f.editor->getHeight(), c.firstHeight);
+        EXPECT_EQ (f.editor->getHeight(), c.height);
 
+        // Ticks find nothing to redo.
         f.editor->timerCallback();
-        EXPECT_EQ (f.editor->getBounds().getWidth(), c.width);
-        EXPECT_EQ (f.editor->getBounds().getHeight(), c.height);
-
-        // A second tick finds nothing to redo.
         f.editor->timerCallback();
+        EXPECT_EQ (f.editor->getWidth(), c.width);
         EXPECT_EQ (f.editor->getHeight(), c.height);
     }
 }

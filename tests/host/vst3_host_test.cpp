@@ -2,6 +2,8 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include "support/background_audio.h"
 #include "support/signal_checks.h"
 #include "support/wait_for.h"
@@ -387,7 +389,9 @@ namespace
 
     // The hosted editor on the desktop, as a host shows it: inside a window of the host's own that
     // follows its size (JUCE's hosted view must not be a desktop window itself: it crashes as it
-    // is deleted).
+    // is deleted). Like a real host, it takes a moment to build that window after creating the
+    // view, and the plug-in's timers already run meanwhile, on a thread of the plug-in's own until
+    // the view is attached.
     struct EditorOnScreen : private juce::ComponentListener
     {
         explicit EditorOnScreen (juce::AudioPluginInstance& plugin, juce::Point<int> position = { 40, 40 }) :
@@ -396,9 +400,14 @@ namespace
             if (editor == nullptr)
                 return;
 
+            sizeAtCreation = editor->getLocalBounds();
+            editor->addComponentListener (this);
+            runMessagesUntil ([]
+                { return false; },
+                150);
+
             window.setBounds (editor->getBounds().withPosition (position));
             window.addAndMakeVisible (*editor);
-            editor->addComponentListener (this);
             window.addToDesktop (0);
             window.setVisible (true);
         }
@@ -413,12 +422,21 @@ namespace
 
         void componentMovedOrResized (juce::Component& component, bool, bool wasResized) override
         {
+            // A resize from any other thread races the host's own use of its window.
+            if (! juce::MessageManager::getInstance()->isThisTheMessageThread())
+            {
+                ++resizesOffMessageThread;
+                return;
+            }
+
             if (wasResized)
                 window.setSize (component.getWidth(), component.getHeight());
         }
 
         juce::Component window;
         std::unique_ptr<juce::AudioProcessorEditor> editor;
+        juce::Rectangle<int> sizeAtCreation;
+        std::atomic<int> resizesOffMessageThread { 0 };
     };
 
     // Whether two pictures show the same thing: no pixel differs by more than the tolerance in
@@ -495,6 +513,9 @@ TEST_F (Vst3HostTest, EditorOpensOnTheDesktopAtItsSizeInBothThemesAtEverySize)
         EditorOnScreen shown (*instance);
         ASSERT_NE (shown.editor, nullptr);
         auto& editor = *shown.editor;
+
+        // The host sizes its window from the view as it is created: the size must be final then.
+        EXPECT_EQ (shown.sizeAtCreation.toString(), juce::Rectangle<int> (c.width, c.height).toString());
         EXPECT_TRUE (runMessagesUntil ([&]
             { return hasSize (editor, c.width, c.height); }))
             << sizeOf (editor);
@@ -504,6 +525,7 @@ TEST_F (Vst3HostTest, EditorOpensOnTheDesktopAtItsSizeInBothThemesAtEverySize)
             { return false; },
             150);
         EXPECT_TRUE (hasSize (editor, c.width, c.height)) << sizeOf (editor);
+        EXPECT_EQ (shown.resizesOffMessageThread.load(), 0);
     }
 }
 
