@@ -68,6 +68,28 @@ namespace
         reportRealtime (state);
     }
 
+    // The engine on a mono track: one channel alone, without a partner to share its lanes.
+    void engineMonoBlock (benchmark::State& state)
+    {
+        VelloranAudioProcessor source;
+        source.setCurrentProgram ((int) state.range (0));
+        const auto snapshot = readParameterSnapshot (source.parameterTree);
+
+        engine::Engine chain;
+        chain.prepare (sampleRate, 1, blockSize, snapshot);
+
+        const auto stereo = musicBlock (0);
+        juce::AudioBuffer<float> input (1, blockSize);
+        input.copyFrom (0, 0, stereo, 0, 0, blockSize);
+        juce::AudioBuffer<float> buffer (1, blockSize);
+        for (auto _ : state)
+        {
+            buffer.makeCopyOf (input, true);
+            benchmark::DoNotOptimize (chain.process (buffer, 1, 1, snapshot));
+        }
+        reportRealtime (state);
+    }
+
     // Every block of four seconds of music timed on its own, with Quarrow, Erase, Collapse and
     // the mode moved halfway. "mean_us" is the mean block time; "worst_us" the slowest block
     // after the first, taken from the run where it was lowest, so a run the system interrupted
@@ -129,4 +151,5 @@ namespace
 
 BENCHMARK (processorStereoBlock)->Arg (0)->Arg (5)->Unit (benchmark::kMicrosecond);
 BENCHMARK (engineStereoBlock)->Arg (0)->Unit (benchmark::kMicrosecond);
+BENCHMARK (engineMonoBlock)->Arg (0)->Unit (benchmark::kMicrosecond);
 BENCHMARK (blockTimesPerProgram)->DenseRange (0, 8)->Iterations (5)->Unit (benchmark::kMillisecond);

@@ -252,6 +252,14 @@ namespace engine
         return wet;
     }
 
+    // A channel without a partner takes the chain as a call of its own: inlined beside the pair's
+    // step, it made the compiler lay out the frame loop worse for both, a stereo block about a
+    // tenth slower.
+    BRIMVALE_NEVER_INLINE float Engine::chainStepAlone (int channel, float in, const FrameSettings& frame, const ChainMix& mix) noexcept
+    {
+        return chainStep (channel, in, frame, mix);
+    }
+
     // The channels of a frame are independent of one another, so a pair runs side by side in the
     // lanes of one register, each block stepping both channels at once.
     BRIMVALE_ALWAYS_INLINE void Engine::runFrame (const juce::AudioBuffer<float>& input, int i, int chainChannels, const FrameSettings& frame, const ChainMix& mix, float& peak) noexcept
@@ -274,7 +282,7 @@ namespace engine
 
         for (; ch < chainChannels; ++ch)
         {
-            const auto wet = chainStep (ch, inputOf (ch), frame, mix);
+            const auto wet = chainStepAlone (ch, inputOf (ch), frame, mix);
             wetBuffer.getWritePointer (ch)[i] = wet;
             peak = juce::jmax (peak, std::abs (wet));
         }

@@ -13,11 +13,14 @@
 #define BRIMVALE_SSE2 0
 #endif
 
-// The few small helpers of the per-sample loops that must never become calls.
+// The few small helpers of the per-sample loops that must never become calls, and the few
+// steps that must stay calls of their own.
 #if defined(__GNUC__)
 #define BRIMVALE_ALWAYS_INLINE __attribute__ ((always_inline))
+#define BRIMVALE_NEVER_INLINE __attribute__ ((noinline))
 #else
 #define BRIMVALE_ALWAYS_INLINE
+#define BRIMVALE_NEVER_INLINE
 #endif
 
 // Four single-precision lanes for the blocks whose natural width is four (pitch voices, reverb
