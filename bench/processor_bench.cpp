@@ -13,10 +13,10 @@ namespace
     constexpr int blockSize = 512;
     constexpr double sampleRate = 48000.0;
 
-    juce::AudioBuffer<float> musicBlock (long start)
+    juce::AudioBuffer<float> musicBlock (long start, int numChannels = 2)
     {
-        juce::AudioBuffer<float> block (2, blockSize);
-        for (int ch = 0; ch < 2; ++ch)
+        juce::AudioBuffer<float> block (numChannels, blockSize);
+        for (int ch = 0; ch < numChannels; ++ch)
             for (int i = 0; i < blockSize; ++i)
                 block.setSample (ch, i, musicSample (ch, start + i, sampleRate));
         return block;
@@ -48,47 +48,29 @@ namespace
         reportRealtime (state);
     }
 
-    // The engine alone, without the parameter reads, meters and waveform ring around it.
-    void engineStereoBlock (benchmark::State& state)
+    // The engine alone, without the parameter reads, meters and waveform ring around it, on a
+    // stereo pair or on a mono track (one channel without a partner to share its lanes).
+    void runEngine (benchmark::State& state, int numChannels)
     {
         VelloranAudioProcessor source;
         source.setCurrentProgram ((int) state.range (0));
         const auto snapshot = readParameterSnapshot (source.parameterTree);
 
         engine::Engine chain;
-        chain.prepare (sampleRate, 2, blockSize, snapshot);
+        chain.prepare (sampleRate, numChannels, blockSize, snapshot);
 
-        const auto input = musicBlock (0);
-        juce::AudioBuffer<float> buffer (2, blockSize);
+        const auto input = musicBlock (0, numChannels);
+        juce::AudioBuffer<float> buffer (numChannels, blockSize);
         for (auto _ : state)
         {
             buffer.makeCopyOf (input, true);
-            benchmark::DoNotOptimize (chain.process (buffer, 2, 2, snapshot));
+            benchmark::DoNotOptimize (chain.process (buffer, numChannels, numChannels, snapshot));
         }
         reportRealtime (state);
     }
 
-    // The engine on a mono track: one channel alone, without a partner to share its lanes.
-    void engineMonoBlock (benchmark::State& state)
-    {
-        VelloranAudioProcessor source;
-        source.setCurrentProgram ((int) state.range (0));
-        const auto snapshot = readParameterSnapshot (source.parameterTree);
-
-        engine::Engine chain;
-        chain.prepare (sampleRate, 1, blockSize, snapshot);
-
-        const auto stereo = musicBlock (0);
-        juce::AudioBuffer<float> input (1, blockSize);
-        input.copyFrom (0, 0, stereo, 0, 0, blockSize);
-        juce::AudioBuffer<float> buffer (1, blockSize);
-        for (auto _ : state)
-        {
-            buffer.makeCopyOf (input, true);
-            benchmark::DoNotOptimize (chain.process (buffer, 1, 1, snapshot));
-        }
-        reportRealtime (state);
-    }
+    void engineStereoBlock (benchmark::State& state) { runEngine (state, 2); }
+    void engineMonoBlock (benchmark::State& state) { runEngine (state, 1); }
 
     // Every block of four seconds of music timed on its own, with Quarrow, Erase, Collapse and
     // the mode moved halfway. "mean_us" is the mean block time; "worst_us" the slowest block
