@@ -161,9 +161,13 @@ namespace
             }
 
             if (! listed)
+            {
                 EXPECT_EQ (after[(size_t) i], before[(size_t) i]) << ids[i] << " changed without a usable entry";
+            }
             else if (onlyOriginal)
+            {
                 EXPECT_NEAR (getParameterValue (processor.parameterTree, ids[i]), original, 1.0e-4f * juce::jmax (1.0f, std::abs (original))) << ids[i];
+            }
         }
     }
 
