@@ -95,6 +95,8 @@ namespace engine
         // (lanes 0 and 1) for Float4. Returns the wet sample and keeps it for the feedback path.
         template <typename Sample>
         inline Sample chainStep (int channel, Sample in, const FrameSettings& frame, const ChainMix& mix) noexcept;
+
+        // The step of a channel without a partner, kept a call of its own for the pair's sake.
         float chainStepAlone (int channel, float in, const FrameSettings& frame, const ChainMix& mix) noexcept;
 
         bool everyChannelAlone = false;
