@@ -104,7 +104,7 @@ namespace engine
         lines.prefetch (p1, p2, p3);
 
         // The taps' share of the output: with the memory level and the scatter each limited to
-        // 0..1 above, it stays within 0..0.58, so the direct signal always keeps the larger part.
+        // 0..1 above, it stays within 0..0.58, and the direct signal keeps at least 0.42.
         const auto m = 0.1f * r + 0.48f * n;
 
         return finiteOrZero ((1.0f - m) * x + m * ((tap1 + tap2 + tap3) / 3.0f));
