@@ -155,8 +155,8 @@ namespace
 
     // Walks a text step for step as JUCE 7's XmlDocument parses it and records how deeply nested
     // the elements it would build are. Every step moves the read position exactly as the parser's
-    // does; where they differed, markup hidden from this walk could still reach the parser. The
-    // parser's recursion becomes a count of the elements whose children are being read.
+    // does: a step that moved differently would let markup hidden from this walk reach the parser.
+    // The parser's recursion becomes a count of the elements whose children are being read.
     class ElementDepthWalk
     {
     public:

@@ -29,14 +29,14 @@ namespace engine
 
     void BiasSaturator::setTargets (float quarrow, float weight, int oversample) noexcept
     {
-        const auto q = finiteOrZero (quarrow);
-        const auto w = finiteOrZero (weight);
+        quarrow = finiteOrZero (quarrow);
+        weight = finiteOrZero (weight);
 
         // The oversample choice only trims the drive ("Off" drives 8 % less); nothing is
         // resampled anywhere, so "2x" and "4x" sound alike.
         const auto oversampleFactor = oversample != 0 ? 1.0f : 0.92f;
-        drive.setTargetValue (((0.26f * q + 1.04f) + 0.08f * w) * oversampleFactor);
-        bias.setTargetValue (0.035f * q + 0.012f);
+        drive.setTargetValue (((0.26f * quarrow + 1.04f) + 0.08f * weight) * oversampleFactor);
+        bias.setTargetValue (0.035f * quarrow + 0.012f);
     }
 
     void BiasSaturator::process (juce::AudioBuffer<float>& buffer) noexcept

@@ -15,14 +15,46 @@ namespace engine
         float memoryMs, memoryLevel, feedback, toneHz, scatter, scatterJitter, erosion, instability, weight, diffusion, decaySeconds;
     };
 
-    // What the chain mixes with besides the smoothed settings: fixed for a block.
+    // What the chain mixes with besides the smoothed settings: fixed for a block. The wow target
+    // reaches the reverb unsmoothed, where it opens the allpass gain a little.
     struct ChainMix
     {
-        float inputShare, ghostGain, drive, wow;
+        float inputInVoices, voicesInMix, drive, reverbAllpassWow;
     };
 
     namespace
     {
+        // The wet chain of one channel, one sample at a time:
+        //
+        //   in + feedback -> memory delay -> scatter taps -> tone filter = toned -> reverb = verb
+        //   space   = verb (more with diffusion) + toned
+        //   voiceIn = space (more with memory level) + in (more with Quarrow) -> pitch voices = voices
+        //   mixed   = voices (more with Quarrow and ghost) + space (more with memory level)
+        //   mixed -> degrader -> drop-out gain -> drive, soft limit = wet -> feedback (next sample)
+        //
+        // Each weight is a base plus a slope times the setting it follows.
+        constexpr float reverbInSpaceBase = 0.48f;
+        constexpr float reverbInSpacePerDiffusion = 0.34f;
+        constexpr float tonedInSpace = 0.66f;
+
+        constexpr float spaceInVoicesBase = 0.42f;
+        constexpr float spaceInVoicesPerMemoryLevel = 0.18f;
+        constexpr float inputInVoicesBase = 0.34f;
+        constexpr float inputInVoicesPerQuarrow = 0.26f;
+
+        constexpr float voicesInMixBase = 0.66f;
+        constexpr float voicesInMixPerQuarrow = 0.48f;
+        constexpr float voicesInMixPerGhost = 0.3f;
+        constexpr float spaceInMixBase = 0.5f;
+        constexpr float spaceInMixPerMemoryLevel = 0.42f;
+
+        // The drive's soft limit stays just below full scale.
+        constexpr float wetCeiling = 0.98f;
+
+        // The stereo blend of the wet signal (blendStereo).
+        constexpr float ownSideInBlend = 0.88f;
+        constexpr float otherSideInBlend = 0.12f;
+
         int scratchSamplesFor (int blockSize)
         {
             return juce::jmax (1, blockSize + blockSize / 4);
@@ -53,7 +85,7 @@ namespace engine
             set (bank.active, snapshot.bypass ? 0.0f : 1.0f);
         }
 
-        // Steps every smoother of the chain by one frame, in the order the chain has always read them.
+        // Steps every smoother of the chain by one frame, in member order.
         BRIMVALE_ALWAYS_INLINE inline FrameSettings nextSettings (SmootherBank& bank) noexcept
         {
             FrameSettings settings;
@@ -216,22 +248,25 @@ namespace engine
     {
         const auto targets = mapMacros (snapshot);
 
-        const auto q = percentToUnit (snapshot.quarrow);
-        const auto c = percentToUnit (snapshot.confession);
-        const auto b = percentToUnit (snapshot.burden);
-        const auto s = percentToUnit (snapshot.spiral);
-        const auto o = percentToUnit (snapshot.collapse);
-        const auto e = percentToUnit (snapshot.erase);
+        const auto quarrow = percentToUnit (snapshot.quarrow);
+        const auto confession = percentToUnit (snapshot.confession);
+        const auto burden = percentToUnit (snapshot.burden);
+        const auto spiral = percentToUnit (snapshot.spiral);
+        const auto collapse = percentToUnit (snapshot.collapse);
+        const auto erase = percentToUnit (snapshot.erase);
 
         inputStage.setGainDb (snapshot.inputGainDb);
-        biasSaturator.setTargets (q, targets.weight, snapshot.oversample);
+        biasSaturator.setTargets (quarrow, targets.weight, snapshot.oversample);
         driftModulator.setTargets (clamp01 (targets.wow), clamp01 (targets.flutter), clamp01 (targets.instability));
         dryWetMixer.setTargets (snapshot.mix, snapshot.outputGainDb);
-        pitchVoices.setTargets (q, c, b, s, o, e, targets.ghost, snapshot.mode);
+        pitchVoices.setTargets (quarrow, confession, burden, spiral, collapse, erase, targets.ghost, snapshot.mode);
 
         setSmootherTargets (smootherBank, snapshot, targets, false);
 
-        return { 0.26f * q + 0.34f, 0.48f * q + 0.66f + 0.3f * targets.ghost, targets.drive, targets.wow };
+        return { inputInVoicesPerQuarrow * quarrow + inputInVoicesBase,
+            voicesInMixPerQuarrow * quarrow + voicesInMixBase + voicesInMixPerGhost * targets.ghost,
+            targets.drive,
+            targets.wow };
     }
 
     template <typename Sample>
@@ -240,21 +275,24 @@ namespace engine
         const auto mem = step (memoryDelay, channel, in, storedFeedback (feedbackConditioner, channel, in));
         const auto scat = step (scatterTaps, channel, mem, frame.scatter, frame.scatterJitter, frame.memoryLevel);
         const auto toned = step (toneFilter, channel, scat, frame.toneHz, frame.weight);
-        const auto verb = step (decayReverb, channel, toned, frame.decaySeconds, frame.toneHz, frame.diffusion, mix.wow);
-        const auto space = splat<Sample> (0.34f * frame.diffusion + 0.48f) * verb + splat<Sample> (0.66f) * toned;
-        const auto voiceIn = splat<Sample> (0.18f * frame.memoryLevel + 0.42f) * space + splat<Sample> (mix.inputShare) * in;
+        const auto verb = step (decayReverb, channel, toned, frame.decaySeconds, frame.toneHz, frame.diffusion, mix.reverbAllpassWow);
+        const auto reverbInSpace = reverbInSpacePerDiffusion * frame.diffusion + reverbInSpaceBase;
+        const auto space = splat<Sample> (reverbInSpace) * verb + splat<Sample> (tonedInSpace) * toned;
+        const auto spaceInVoices = spaceInVoicesPerMemoryLevel * frame.memoryLevel + spaceInVoicesBase;
+        const auto voiceIn = splat<Sample> (spaceInVoices) * space + splat<Sample> (mix.inputInVoices) * in;
         const auto voices = step (pitchVoices, channel, voiceIn);
-        const auto mixed = splat<Sample> (mix.ghostGain) * voices + splat<Sample> (0.42f * frame.memoryLevel + 0.5f) * space;
+        const auto spaceInMix = spaceInMixPerMemoryLevel * frame.memoryLevel + spaceInMixBase;
+        const auto mixed = splat<Sample> (mix.voicesInMix) * voices + splat<Sample> (spaceInMix) * space;
         const auto eroded = step (degrader, channel, mixed, frame.erosion, frame.instability);
         const auto dropped = step (dropoutGain, channel, eroded, frame.instability);
-        const auto wet = softLimit (finiteOrZero (dropped * splat<Sample> (mix.drive)), 0.98f);
+        const auto wet = softLimit (finiteOrZero (dropped * splat<Sample> (mix.drive)), wetCeiling);
         step (feedbackConditioner, channel, wet, frame.feedback, frame.toneHz, frame.weight);
         return wet;
     }
 
     // A channel without a partner takes the chain as a call of its own: inlined beside the pair's
-    // step, it made the compiler lay out the frame loop worse for both, a stereo block about a
-    // tenth slower.
+    // step, it would make the compiler lay out the frame loop worse for both, and a stereo block
+    // would run about a tenth slower.
     BRIMVALE_NEVER_INLINE float Engine::chainStepAlone (int channel, float in, const FrameSettings& frame, const ChainMix& mix) noexcept
     {
         return chainStep (channel, in, frame, mix);
@@ -333,7 +371,7 @@ namespace engine
         const auto blend = [] (auto own, auto other)
         {
             using Sample = decltype (own);
-            return finiteOrZero (splat<Sample> (0.88f) * own + splat<Sample> (0.12f) * other);
+            return finiteOrZero (splat<Sample> (ownSideInBlend) * own + splat<Sample> (otherSideInBlend) * other);
         };
 
         auto* left = wetBuffer.getWritePointer (0);

@@ -17,13 +17,6 @@ namespace engine
         constexpr float maxToneHz = 12000.0f;
         constexpr float minDrive = 1.0f;
         constexpr float maxDrive = 2.1f;
-
-        float limit (float x, float low, float high) noexcept
-        {
-            if (x < low)
-                return low;
-            return x < high ? x : high;
-        }
     } // namespace
 
     float percentToUnit (float x) noexcept
@@ -55,39 +48,40 @@ namespace engine
 
     MacroTargets mapMacros (const ParameterSnapshot& snapshot) noexcept
     {
-        const auto g = percentToUnit (snapshot.quarrow);
-        const auto e = percentToUnit (snapshot.confession);
-        const auto p = percentToUnit (snapshot.punishment);
-        const auto h = percentToUnit (snapshot.spiral);
-        const auto l = percentToUnit (snapshot.erase);
-        const auto o = percentToUnit (snapshot.collapse);
-        const auto r = percentToUnit (snapshot.burden);
+        const auto quarrow = percentToUnit (snapshot.quarrow);
+        const auto confession = percentToUnit (snapshot.confession);
+        const auto punishment = percentToUnit (snapshot.punishment);
+        const auto spiral = percentToUnit (snapshot.spiral);
+        const auto erase = percentToUnit (snapshot.erase);
+        const auto collapse = percentToUnit (snapshot.collapse);
+        const auto burden = percentToUnit (snapshot.burden);
 
-        // The decay range 0.2..20 s keeps this within 0..1, so it is deliberately left unclamped.
-        const auto t = (snapshot.decaySeconds - 0.2f) / 19.8f;
+        // Where the decay time sits in its 0.2..20 s range, 0..1; the range keeps it there, so it is
+        // deliberately left unclamped.
+        const auto decayPosition = (snapshot.decaySeconds - 0.2f) / 19.8f;
 
         const auto profile = modeProfileFor (snapshot.mode);
         const auto cap = snapshot.mode == relapseMode ? relapseFeedbackCap : feedbackCap;
 
         MacroTargets targets;
-        targets.memoryLevel = clamp01 ((0.78f * e + 0.03f + 0.16f * g) * profile.memoryScale);
+        targets.memoryLevel = clamp01 ((0.78f * confession + 0.03f + 0.16f * quarrow) * profile.memoryScale);
 
-        const auto feedback = (0.18f * std::pow (g, 1.25f) + (0.68f * p + 0.035f)) * profile.feedbackScale;
-        targets.feedback = feedback < 0.0f ? 0.0f : (feedback < cap ? feedback : cap);
+        const auto feedback = (0.18f * std::pow (quarrow, 1.25f) + (0.68f * punishment + 0.035f)) * profile.feedbackScale;
+        targets.feedback = limitTo (feedback, 0.0f, cap);
 
-        targets.toneHz = limit (snapshot.shameHz - 4500.0f * g + profile.toneOffsetHz, minToneHz, maxToneHz);
-        targets.wow = clamp01 ((h + 0.2f * g + 0.06f * o) * 0.7f);
-        targets.flutter = clamp01 (0.12f * g + 0.58f * h + 0.12f * o);
-        targets.scatter = clamp01 ((0.16f * e + 0.2f + 0.36f * g + 0.14f * t) * profile.scatterScale);
-        targets.scatterJitter = clamp01 (0.58f * o + 0.2f * g + 0.24f * h);
-        targets.erosion = clamp01 ((0.86f * l + 0.32f * g + 0.18f * o) * profile.erosionScale);
-        targets.diffusion = clamp01 ((0.24f * g + 0.38f + 0.18f * t + 0.08f * h) * profile.bloomScale);
-        targets.instability = clamp01 ((0.18f * g + o + 0.16f * h) * profile.instabilityScale);
-        targets.weight = clamp01 (r * profile.weightScale);
-        targets.ghost = clamp01 ((0.44f * g + 0.28f + 0.1f * e + 0.14f * h + 0.12f * o) * profile.bloomScale);
+        targets.toneHz = limitTo (snapshot.shameHz - 4500.0f * quarrow + profile.toneOffsetHz, minToneHz, maxToneHz);
+        targets.wow = clamp01 ((spiral + 0.2f * quarrow + 0.06f * collapse) * 0.7f);
+        targets.flutter = clamp01 (0.12f * quarrow + 0.58f * spiral + 0.12f * collapse);
+        targets.scatter = clamp01 ((0.16f * confession + 0.2f + 0.36f * quarrow + 0.14f * decayPosition) * profile.scatterScale);
+        targets.scatterJitter = clamp01 (0.58f * collapse + 0.2f * quarrow + 0.24f * spiral);
+        targets.erosion = clamp01 ((0.86f * erase + 0.32f * quarrow + 0.18f * collapse) * profile.erosionScale);
+        targets.diffusion = clamp01 ((0.24f * quarrow + 0.38f + 0.18f * decayPosition + 0.08f * spiral) * profile.bloomScale);
+        targets.instability = clamp01 ((0.18f * quarrow + collapse + 0.16f * spiral) * profile.instabilityScale);
+        targets.weight = clamp01 (burden * profile.weightScale);
+        targets.ghost = clamp01 ((0.44f * quarrow + 0.28f + 0.1f * confession + 0.14f * spiral + 0.12f * collapse) * profile.bloomScale);
 
-        const auto drive = 0.42f * g + 1.04f + 0.18f * targets.memoryLevel + 0.28f * targets.ghost;
-        targets.drive = limit (drive, minDrive, maxDrive);
+        const auto drive = 0.42f * quarrow + 1.04f + 0.18f * targets.memoryLevel + 0.28f * targets.ghost;
+        targets.drive = limitTo (drive, minDrive, maxDrive);
         return targets;
     }
 } // namespace engine

@@ -137,28 +137,28 @@ namespace engine
         return Float4::of (withinOneTurn (lfoPhase.lane (0)), withinOneTurn (lfoPhase.lane (1)), withinOneTurn (lfoPhase.lane (2)), withinOneTurn (lfoPhase.lane (3)));
     }
 
-    PitchVoices::VoiceTable PitchVoices::voiceTable (int mode, float q, float c, float b, float s, float o) noexcept
+    PitchVoices::VoiceTable PitchVoices::voiceTable (int mode, float quarrow, float confession, float burden, float spiral, float collapse) noexcept
     {
-        q = clamp01 (q);
-        c = clamp01 (c);
-        b = clamp01 (b);
-        s = clamp01 (s);
-        o = clamp01 (o);
+        quarrow = clamp01 (quarrow);
+        confession = clamp01 (confession);
+        burden = clamp01 (burden);
+        spiral = clamp01 (spiral);
+        collapse = clamp01 (collapse);
 
         const auto knobValue = [&] (Knob knob)
         {
             switch (knob)
             {
                 case Knob::quarrow:
-                    return q;
+                    return quarrow;
                 case Knob::confession:
-                    return c;
+                    return confession;
                 case Knob::burden:
-                    return b;
+                    return burden;
                 case Knob::spiral:
-                    return s;
+                    return spiral;
                 case Knob::collapse:
-                    return o;
+                    return collapse;
                 case Knob::none:
                     break;
             }
@@ -166,8 +166,8 @@ namespace engine
         };
 
         const auto known = mode >= 0 && mode < numModes;
-        const auto delayPush = 29.0f * o + 37.0f * q;
-        const auto levelScale = 0.72f + 0.58f * q;
+        const auto delayPush = 29.0f * collapse + 37.0f * quarrow;
+        const auto levelScale = 0.72f + 0.58f * quarrow;
 
         VoiceTable table;
         for (int k = 0; k < numVoices; ++k)
@@ -179,7 +179,7 @@ namespace engine
             voice.gain = entry.gainKnob == Knob::none ? entry.baseGain
                                                       : entry.baseGain + entry.gainSlope * knobValue (entry.gainKnob);
             voice.delayMs = entry.delayMs + delayPush * (entry.semitones >= 0.0f ? 1.0f : 0.6f);
-            voice.periodMs = limitTo (entry.periodMs - 42.0f * o + 24.0f * s, 70.0f, 320.0f);
+            voice.periodMs = limitTo (entry.periodMs - 42.0f * collapse + 24.0f * spiral, 70.0f, 320.0f);
             voice.gain = voice.gain * levelScale;
         }
         return table;
@@ -202,15 +202,15 @@ namespace engine
         block.keyMode = mode;
         block.valid = true;
 
-        const auto q = clamp01 (quarrow);
-        const auto c = clamp01 (confession);
-        const auto b = clamp01 (burden);
-        const auto s = clamp01 (spiral);
-        const auto o = clamp01 (collapse);
-        const auto e = clamp01 (erase);
+        quarrow = clamp01 (quarrow);
+        confession = clamp01 (confession);
+        burden = clamp01 (burden);
+        spiral = clamp01 (spiral);
+        collapse = clamp01 (collapse);
+        erase = clamp01 (erase);
         const auto sr = sampleRateFloat;
 
-        const auto table = voiceTable (mode, q, c, b, s, o);
+        const auto table = voiceTable (mode, quarrow, confession, burden, spiral, collapse);
         for (std::size_t k = 0; k < (std::size_t) numVoices; ++k)
         {
             const auto& spec = table[k];
@@ -221,25 +221,25 @@ namespace engine
             block.phaseIncrement[k] = 1.0f / (block.periodSamples[k] > 1.0f ? block.periodSamples[k] : 1.0f);
         }
 
-        block.inputGain = 0.92f + 0.22f * q;
+        block.inputGain = 0.92f + 0.22f * quarrow;
 
-        const auto lowHz = clampCutoff (limitTo (70.0f + 160.0f * b, 45.0f, 260.0f), sampleRate);
+        const auto lowHz = clampCutoff (limitTo (70.0f + 160.0f * burden, 45.0f, 260.0f), sampleRate);
         block.lowCoefficient = onePoleCoefficient (lowHz, sr);
         block.lowInputWeight = 1.0f - block.lowCoefficient;
 
-        const auto highHz = clampCutoff (limitTo (2600.0f + 5200.0f * (1.0f - e), 1800.0f, 9200.0f), sampleRate);
+        const auto highHz = clampCutoff (limitTo (2600.0f + 5200.0f * (1.0f - erase), 1800.0f, 9200.0f), sampleRate);
         block.highCoefficient = onePoleCoefficient (highHz, sr);
         block.highInputWeight = 1.0f - block.highCoefficient;
 
-        block.flutterBaseHz = 7.0f * q + 8.0f + 21.0f * o + 0.53f * (float) mode;
+        block.flutterBaseHz = 7.0f * quarrow + 8.0f + 21.0f * collapse + 0.53f * (float) mode;
         for (std::size_t ch = 0; ch < flutterIncrement.size(); ++ch)
             flutterIncrement[ch] = (block.flutterBaseHz + 0.18f * (float) ch) * twoPi / sr;
 
-        block.dryLevel = 0.38f + 0.18f * c;
-        block.voiceLevel = limitTo (1.1f * clamp01 (ghost) + 0.25f + 0.3f * q, 0.0f, 1.65f);
-        block.lowLevel = 0.12f + 0.45f * b + 0.14f * q;
-        block.edgeLevel = 0.04f + 0.08f * c + 0.08f * s;
-        block.flutterDepth = 0.012f + 0.072f * o + 0.042f * e;
-        block.walkDepth = 0.002f + 0.01f * (e * e) + 0.004f * o;
+        block.dryLevel = 0.38f + 0.18f * confession;
+        block.voiceLevel = limitTo (1.1f * clamp01 (ghost) + 0.25f + 0.3f * quarrow, 0.0f, 1.65f);
+        block.lowLevel = 0.12f + 0.45f * burden + 0.14f * quarrow;
+        block.edgeLevel = 0.04f + 0.08f * confession + 0.08f * spiral;
+        block.flutterDepth = 0.012f + 0.072f * collapse + 0.042f * erase;
+        block.walkDepth = 0.002f + 0.01f * (erase * erase) + 0.004f * collapse;
     }
 } // namespace engine

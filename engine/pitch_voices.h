@@ -71,7 +71,7 @@ namespace engine
         // ignored and come back 0), lane for lane exactly what process gives each channel.
         Float4 processPair (int first, Float4 x) noexcept;
 
-        static VoiceTable voiceTable (int mode, float q, float c, float b, float s, float o) noexcept;
+        static VoiceTable voiceTable (int mode, float quarrow, float confession, float burden, float spiral, float collapse) noexcept;
 
         static float semitonesToRatio (float x) noexcept;
 

@@ -103,7 +103,9 @@ namespace engine
         tapPositions (lines.writeIndex(), drawAhead<T> (&rng[index], draws, stride), p1, p2, p3);
         lines.prefetch (p1, p2, p3);
 
-        const auto m = limitTo (0.1f * r + 0.48f * n, 0.0f, 0.62f);
+        // The taps' share of the output: with the memory level and the scatter each limited to
+        // 0..1 above, it stays within 0..0.58, and the direct signal keeps at least 0.42.
+        const auto m = 0.1f * r + 0.48f * n;
 
         return finiteOrZero ((1.0f - m) * x + m * ((tap1 + tap2 + tap3) / 3.0f));
     }

@@ -23,10 +23,18 @@
 #define BRIMVALE_NEVER_INLINE
 #endif
 
-// Four single-precision lanes for the blocks whose natural width is four (pitch voices, reverb
-// combs, sine windows). Every operation is the plain IEEE single-precision operation on each lane,
-// exactly what the scalar code does, so results are bit for bit those of a lane-by-lane loop.
-// Without SSE2 the same operations run as loops over plain arrays.
+// Four single-precision lanes. The lane rule: a pair of neighbouring channels runs in lanes 0 and
+// 1, and lanes 2 and 3 hold 0, so that nothing there can turn subnormal and slow the pair down.
+// Whoever forms a pair puts the zeros there: the engine's frame loop with Float4::of (left, right,
+// 0, 0), a block with loadTwo of its stored state. storeTwo writes back lanes 0 and 1 only. A
+// block whose arithmetic could leave anything else in lanes 2 and 3 (a generator's draws, a
+// constant added) clears them with keepTwo or lowHalf before it hands the pair on. Only inside a
+// block do all four lanes carry values of their own, where its natural width is four: pitch
+// voices, reverb combs, sine windows, or two values of each channel of a pair.
+//
+// Every operation is the plain IEEE single-precision operation on each lane, exactly what the
+// scalar code does, so results are bit for bit those of a lane-by-lane loop. Without SSE2 the same
+// operations run as loops over plain arrays.
 namespace engine
 {
     struct Float4

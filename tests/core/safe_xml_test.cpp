@@ -111,7 +111,8 @@ TEST (SafeToParseTest, TextHoldingMalformedUtf8IsNeverParsed)
 
 TEST (SafeToParseTest, DeepDocumentsAreRefusedOnASmallStack)
 {
-    // Many hosts give their worker threads 1 MB of stack, where 5,000 levels used to be fatal.
+    // Many hosts give their worker threads 1 MB of stack, where JUCE's parser would overflow at
+    // 5,000 levels.
     struct SmallStackThread : juce::Thread
     {
         explicit SmallStackThread (std::function<void()> work) :
