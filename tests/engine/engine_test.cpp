@@ -142,8 +142,8 @@ TEST (EngineTest, EveryChannelAloneSoundsExactlyLikeThePair)
             engine::Engine engine;
             engine.runEveryChannelAlone (everyChannelAlone);
             engine.prepare (rate, 2, 512, start);
-            for (const auto line : { engine.memoryDelay.bufferLength, engine.scatterTaps.bufferLength, engine.pitchVoices.bufferLength, engine.driftModulator.bufferLength,
-                     engine::DecayReverb::combLength (engine::DecayReverb::numCombs - 1, 1, rate) })
+            const int lines[] = { engine.memoryDelay.bufferLength, engine.scatterTaps.bufferLength, engine.pitchVoices.bufferLength, engine.driftModulator.bufferLength, engine::DecayReverb::combLength (engine::DecayReverb::numCombs - 1, 1, rate) };
+            for (const auto line : lines)
                 EXPECT_GE (length, 2 * line) << "the run must outlast two wraps of every line";
             auto output = input;
             inUnevenBlocks (output, [&] (juce::AudioBuffer<float>& block, int at)

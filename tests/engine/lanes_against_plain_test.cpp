@@ -166,8 +166,7 @@ TYPED_TEST (LanesAgainstPlainTest, LanesMatchThePlainPathBitForBit)
             inUnevenBlocks (buffer, [&] (juce::AudioBuffer<float>& piece, int start)
                 {
                     block.set (row, start > layout.samples / 2);
-                    block.process (piece, inLanes);
-                });
+                    block.process (piece, inLanes); });
         };
         run (lanes, lanesOut, true);
         run (plain, plainOut, false);
