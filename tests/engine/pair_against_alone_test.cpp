@@ -37,7 +37,8 @@ namespace
         return from + perFrame * (float) (n % period);
     }
 
-    // One row of a block's cases held still, then ramped, over segments of the run.
+    // A setting that goes from `from` to `to` over each segment of the run (held where the two
+    // are equal).
     struct Ramp
     {
         float from, to;
@@ -216,12 +217,12 @@ namespace
         void prepare (double, int channels) { block.prepare (channels); }
         int longestLine() const { return 0; }
 
-        // Instability held at the ends and in between, ramping, and out of range (clamped); each
-        // long enough for many dips at full instability.
+        // Instability held at the ends and in between, ramping, and out of range (clamped); full
+        // instability every other segment, for dozens of dips.
         void beginFrame (int n)
         {
-            static constexpr Ramp instabilities[] = { { 1.0f, 1.0f }, { 0.0f, 0.0f }, { 0.55f, 0.55f }, { 0.0f, 1.0f }, { 1.5f, -0.5f } };
-            instability = along (instabilities[(std::size_t) (n / segment % 5)], n, segment);
+            static constexpr Ramp instabilities[] = { { 1.0f, 1.0f }, { 0.0f, 0.0f }, { 1.0f, 1.0f }, { 0.55f, 0.55f }, { 1.0f, 1.0f }, { 0.0f, 1.0f }, { 1.0f, 1.0f }, { 1.5f, -0.5f } };
+            instability = along (instabilities[(std::size_t) (n / segment % 8)], n, segment);
         }
 
         float alone (int channel, float x) { return block.process (channel, x, instability); }
@@ -229,7 +230,7 @@ namespace
         void endFrame() {}
         bool sameState (const DropoutGainSteps&) const { return true; }
 
-        static constexpr int segment = 16000;
+        static constexpr int segment = 10000;
         engine::DropoutGain block;
         float instability = 0.0f;
     };
@@ -387,7 +388,8 @@ namespace
     // blocks have, so a fault in one path's index arithmetic shows; the others visit rates, pairs
     // that do not start at channel 0 and pairs that reach past the prepared channels, where the
     // pair entry point falls back to the one-channel path. In rows with a lead, the second channel
-    // runs alone for a few frames first, so the pair's write indices and phases differ.
+    // runs alone for a few extra frames early on, so that from then on the pair's write indices
+    // and phases differ.
     struct Layout
     {
         double rate;
