@@ -1,8 +1,6 @@
 #include "engine/bias_saturator.h"
 
 #include "support/allocation_counter.h"
-#include "support/signal_checks.h"
-#include "support/varied_signal.h"
 
 #include <gtest/gtest.h>
 
@@ -149,41 +147,4 @@ TEST (BiasSaturatorTest, ProcessDoesNotAllocate)
     for (int block = 0; block < 8; ++block)
         saturator.process (buffer);
     EXPECT_EQ (counter.getCount(), 0u);
-}
-
-TEST (BiasSaturatorTest, LanesMatchThePlainPathBitForBit)
-{
-    struct Case
-    {
-        double rate;
-        int channels;
-        float quarrow, weight;
-        int oversample;
-    };
-    // The settings move halfway through, so both ramps run; odd channel counts change nothing
-    // here, since the lanes run along time.
-    const Case cases[] = { { 44100.0, 2, 1.0f, 1.0f, 1 }, { 48000.0, 3, 0.2f, 0.7f, 0 }, { 8000.0, 1, 0.6f, 0.0f, 2 } };
-
-    for (const auto& c : cases)
-    {
-        const auto input = variedSignal (c.channels, 5000);
-        BiasSaturator lanes, plain;
-        auto lanesOut = input, plainOut = input;
-
-        const auto run = [&c] (BiasSaturator& saturator, juce::AudioBuffer<float>& buffer, bool inLanes)
-        {
-            saturator.prepare (c.rate);
-            const auto step = [&] (juce::AudioBuffer<float>& block, int start)
-            {
-                const auto moved = start > 2500 ? 0.0f : 1.0f;
-                saturator.setTargets (c.quarrow * moved, c.weight, c.oversample);
-                inLanes ? saturator.process (block) : saturator.processWithoutLanes (block);
-            };
-            inUnevenBlocks (buffer, step);
-        };
-        run (lanes, lanesOut, true);
-        run (plain, plainOut, false);
-
-        EXPECT_TRUE (sameSamples (lanesOut, plainOut)) << c.rate << " Hz, " << c.channels << " channels";
-    }
 }

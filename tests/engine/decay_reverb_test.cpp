@@ -2,7 +2,6 @@
 
 #include "engine/primitives.h"
 #include "support/allocation_counter.h"
-#include "support/channel_pair.h"
 
 #include <gtest/gtest.h>
 
@@ -208,49 +207,4 @@ TEST (DecayReverbTest, ProcessingAllocatesNothing)
         reverb.process (2, 0.5f, 4.0f, 3000.0f, 0.5f, 0.1f);
     }
     EXPECT_EQ (counter.getCount(), 0u);
-}
-
-TEST (DecayReverbTest, PairRunsEachChannelExactlyAsAlone)
-{
-    // 8 kHz lines wrap several times within the run, the others at least once. The last two rows
-    // reach past the prepared channels, where the pair falls back to the one-channel path.
-    const channel_pair::Layout cases[] = { { 48000.0, 2, 0 }, { 44100.0, 3, 1 }, { 8000.0, 4, 2 }, { 22050.0, 3, 2 }, { 48000.0, 2, -1 } };
-    const auto nan = std::numeric_limits<float>::quiet_NaN();
-
-    for (const auto& c : cases)
-    {
-        // Lines that hold -0 (as a decayed tail does once flushed to zero) fed with -0 show any
-        // change to the order of the comb sum in the sign of the result: 0 + -0 is +0.
-        DecayReverb pair;
-        pair.prepare (c.rate, c.channels);
-        for (auto& bank : pair.combs)
-        {
-            for (auto& line : bank.lines)
-                std::fill (line.begin(), line.end(), -0.0f);
-            bank.store.fill (-0.0f);
-        }
-        for (auto& lines : pair.allpasses)
-            for (auto& line : lines)
-                std::fill (line.buffer.begin(), line.buffer.end(), -0.0f);
-        auto single = pair;
-
-        for (int n = 0; n < 6000; ++n)
-        {
-            // The settings move and now and then turn absurd.
-            const auto decay = n % 701 == 9 ? nan : 0.1f + 0.004f * (float) n;
-            const auto cutoff = n / 1000 % 2 == 0 ? 300.0f + 3.0f * (float) n : 2500.0f;
-            const auto diffusion = n % 433 == 1 ? nan : std::sin ((float) n * 0.002f);
-            const auto wow = n % 389 == 2 ? 50.0f : 0.3f;
-            const auto x0 = n < 500 ? -0.0f : channel_pair::sample (n, 0);
-            const auto x1 = n < 500 ? -0.0f : channel_pair::sample (n, 1);
-
-            const auto out = pair.processPair (c.first, engine::Float4::of (x0, x1, 5.0f, nan), decay, cutoff, diffusion, wow);
-            const auto left = single.process (c.first, x0, decay, cutoff, diffusion, wow);
-            const auto right = single.process (c.first + 1, x1, decay, cutoff, diffusion, wow);
-            ASSERT_EQ (channel_pair::bits (out.lane (0)), channel_pair::bits (left)) << c.rate << " Hz, first " << c.first << ", sample " << n;
-            ASSERT_EQ (channel_pair::bits (out.lane (1)), channel_pair::bits (right)) << c.rate << " Hz, first " << c.first << ", sample " << n;
-            ASSERT_EQ (channel_pair::bits (out.lane (2)), 0u);
-            ASSERT_EQ (channel_pair::bits (out.lane (3)), 0u);
-        }
-    }
 }

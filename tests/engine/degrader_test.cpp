@@ -1,7 +1,6 @@
 #include "engine/degrader.h"
 
 #include "support/allocation_counter.h"
-#include "support/pair_signal.h"
 
 #include <gtest/gtest.h>
 
@@ -233,54 +232,6 @@ TEST (DegraderTest, ChannelOutsideThePreparedOnesPassesThroughAndChangesNothing)
     {
         d.prepare (count);
         EXPECT_EQ (d.process (0, 0.3f, 1.0f, 1.0f), 0.3f);
-    }
-}
-
-TEST (DegraderTest, PairSideBySideMatchesEachChannelAloneBitForBit)
-{
-    // Amounts held still at the ends and in between, ramping (new quantiser levels every sample)
-    // and out of range.
-    struct Case
-    {
-        float erosionFrom, erosionTo, instability;
-    };
-    const Case cases[] = {
-        { 0.0f, 0.0f, 1.0f },
-        { 1.0f, 1.0f, 1.0f },
-        { 0.37f, 0.37f, 0.2f },
-        { 0.0f, 1.0f, 0.6f },
-        { 1.3f, -0.2f, 2.0f },
-    };
-
-    constexpr int length = 6000;
-    for (const auto& c : cases)
-    {
-        // The pair sits at channels 1 and 2 so its state is not at the start of the arrays.
-        Degrader pair, alone;
-        pair.prepare (3);
-        alone.prepare (3);
-
-        for (int i = 0; i < length; ++i)
-        {
-            const auto erosion = c.erosionFrom + (c.erosionTo - c.erosionFrom) * (float) i / (float) length;
-            const auto left = pairTestSample (i, 0), right = pairTestSample (i, 1);
-
-            // Whatever the unused lanes carry, they come back 0.
-            const auto out = pair.processPair (1, Float4::of (left, right, 0.7f, -infinity), erosion, c.instability);
-            const float expected[] = { alone.process (1, left, erosion, c.instability), alone.process (2, right, erosion, c.instability), 0.0f, 0.0f };
-            for (int k = 0; k < 4; ++k)
-                ASSERT_TRUE (sameBits (out.lane (k), expected[k])) << "lane " << k << " sample " << i << " erosion " << erosion;
-        }
-
-        // A pair reaching past the prepared channels runs each lane as process does.
-        for (const auto first : { 2, -1 })
-            for (int i = 0; i < 50; ++i)
-            {
-                const auto x = pairTestSample (i, 2);
-                const auto out = pair.processPair (first, Float4::broadcast (x), c.erosionTo, c.instability);
-                ASSERT_TRUE (sameBits (out.lane (0), alone.process (first, x, c.erosionTo, c.instability))) << first;
-                ASSERT_TRUE (sameBits (out.lane (1), alone.process (first + 1, x, c.erosionTo, c.instability))) << first;
-            }
     }
 }
 

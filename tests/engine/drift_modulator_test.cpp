@@ -2,7 +2,6 @@
 
 #include "engine/primitives.h"
 #include "support/allocation_counter.h"
-#include "support/varied_signal.h"
 
 #include <gtest/gtest.h>
 
@@ -235,45 +234,4 @@ TEST (DriftModulatorTest, ProcessDoesNotAllocate)
     for (int block = 0; block < 8; ++block)
         drift.process (buffer);
     EXPECT_EQ (counter.getCount(), 0u);
-}
-
-TEST (DriftModulatorTest, LanesMatchThePlainPathBitForBit)
-{
-    struct Case
-    {
-        double rate;
-        int channels;
-        float wow, flutter, drift;
-    };
-    // Four channels make a second pair, whose phase offset and flutter rate both differ from the
-    // first's; three leave a last channel alone.
-    const Case cases[] = { { 44100.0, 2, 1.0f, 1.0f, 1.0f }, { 48000.0, 4, 0.3f, 0.8f, 0.5f }, { 8000.0, 3, 0.9f, 0.2f, 1.0f }, { 384000.0, 2, 0.0f, 0.0f, 0.0f } };
-
-    for (const auto& c : cases)
-    {
-        const auto input = variedSignal (c.channels, 5000);
-        DriftModulator pairs, alone;
-        auto pairsOut = input, aloneOut = input;
-        for (auto* drift : { &pairs, &alone })
-            drift->prepare (c.rate, c.channels);
-
-        // Targets that move halfway through, so ramps run.
-        const auto run = [&c] (DriftModulator& drift, juce::AudioBuffer<float>& buffer, bool inPairs)
-        {
-            const auto step = [&] (juce::AudioBuffer<float>& block, int start)
-            {
-                const auto moved = start > 2500 ? 0.5f : 1.0f;
-                drift.setTargets (c.wow * moved, c.flutter, c.drift * moved);
-                inPairs ? drift.process (block) : drift.processWithoutLanes (block);
-            };
-            inUnevenBlocks (buffer, step);
-        };
-        run (pairs, pairsOut, true);
-        run (alone, aloneOut, false);
-
-        EXPECT_TRUE (sameSamples (pairsOut, aloneOut)) << c.rate << " Hz, " << c.channels << " channels";
-        EXPECT_EQ (pairs.rng, alone.rng);
-        EXPECT_EQ (pairs.writePos, alone.writePos);
-        EXPECT_TRUE (pairs.walk == alone.walk && pairs.wowPhase == alone.wowPhase && pairs.flutterPhase == alone.flutterPhase);
-    }
 }

@@ -1,7 +1,6 @@
 #include "engine/dropout_gain.h"
 
 #include "support/allocation_counter.h"
-#include "support/pair_signal.h"
 
 #include <gtest/gtest.h>
 
@@ -153,48 +152,6 @@ TEST (DropoutGainTest, NonFiniteSamplesAndForeignChannelsGiveSafeResults)
     {
         g.prepare (count);
         EXPECT_EQ (g.process (0, 0.3f, 1.0f), 0.3f);
-    }
-}
-
-TEST (DropoutGainTest, PairSideBySideMatchesEachChannelAloneBitForBit)
-{
-    // Instability held at the ends and in between, ramping, and out of range (clamped).
-    struct Case
-    {
-        float from, to;
-    };
-    const Case cases[] = { { 0.0f, 0.0f }, { 1.0f, 1.0f }, { 0.55f, 0.55f }, { 0.0f, 1.0f }, { 1.5f, -0.5f } };
-
-    // Long enough for dozens of dips at full instability.
-    constexpr int length = 60000;
-    for (const auto& c : cases)
-    {
-        // The pair sits at channels 1 and 2 so its state is not at the start of the arrays.
-        DropoutGain pair, alone;
-        pair.prepare (3);
-        alone.prepare (3);
-
-        for (int i = 0; i < length; ++i)
-        {
-            const auto instability = c.from + (c.to - c.from) * (float) i / (float) length;
-            const auto left = pairTestSample (i, 0), right = pairTestSample (i, 1);
-
-            // Whatever the unused lanes carry, they come back 0.
-            const auto out = pair.processPair (1, Float4::of (left, right, 0.7f, -infinity), instability);
-            const float expected[] = { alone.process (1, left, instability), alone.process (2, right, instability), 0.0f, 0.0f };
-            for (int k = 0; k < 4; ++k)
-                ASSERT_TRUE (sameBits (out.lane (k), expected[k])) << "lane " << k << " sample " << i << " instability " << instability;
-        }
-
-        // A pair reaching past the prepared channels runs each lane as process does.
-        for (const auto first : { 2, -1 })
-            for (int i = 0; i < 50; ++i)
-            {
-                const auto x = pairTestSample (i, 2);
-                const auto out = pair.processPair (first, Float4::broadcast (x), c.to);
-                ASSERT_TRUE (sameBits (out.lane (0), alone.process (first, x, c.to))) << first;
-                ASSERT_TRUE (sameBits (out.lane (1), alone.process (first + 1, x, c.to))) << first;
-            }
     }
 }
 

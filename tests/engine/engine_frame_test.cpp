@@ -453,10 +453,13 @@ TEST (EngineFrameRateTest, UnpreparedProcessorPassesAudioThrough)
 }
 
 // A mono track runs each block's one-channel arithmetic, a stereo one the pair's. Every factory
-// program, with its knobs moved mid-run and blocks of uneven sizes, must sound the same either way.
+// program, with its knobs moved mid-run and blocks of uneven sizes, must sound the same either way,
+// past two wraps of the longest lines (at 8 kHz, where they are short).
 TEST (EngineFrameProgramsTest, EveryChannelAloneSoundsExactlyLikeThePair)
 {
-    const auto input = variedSignal (2, 24000);
+    constexpr double rate = 8000.0;
+    constexpr int length = 74000;
+    const auto input = variedSignal (2, length);
 
     for (int program = 0; program < 9; ++program)
     {
@@ -465,7 +468,10 @@ TEST (EngineFrameProgramsTest, EveryChannelAloneSoundsExactlyLikeThePair)
             VelloranAudioProcessor processor;
             processor.setCurrentProgram (program);
             processor.audioEngine.runEveryChannelAlone (everyChannelAlone);
-            processor.prepareToPlay (48000.0, 512);
+            processor.prepareToPlay (rate, 512);
+            const auto& engine = processor.audioEngine;
+            for (const auto line : { engine.memoryDelay.bufferLength, engine.scatterTaps.bufferLength, engine.pitchVoices.bufferLength, engine.driftModulator.bufferLength })
+                EXPECT_GE (length, 2 * line) << "the run must outlast two wraps of every line";
 
             auto& tree = processor.parameterTree;
             const auto quarrow = getParameterValue (tree, "quarrow");
@@ -474,7 +480,7 @@ TEST (EngineFrameProgramsTest, EveryChannelAloneSoundsExactlyLikeThePair)
             auto moved = false;
             inUnevenBlocks (output, [&] (juce::AudioBuffer<float>& block, int start)
                 {
-                    if (start >= 12000 && ! moved)
+                    if (start >= length / 2 && ! moved)
                     {
                         moved = true;
                         setParameterValue (tree, "quarrow", 100.0f - quarrow);

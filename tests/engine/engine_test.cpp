@@ -109,10 +109,14 @@ TEST (EngineTest, RampsEndingInsideABlockChangeNoBitOfTheOutput)
 
 // The chain runs the two channels of a stereo pair side by side, and a channel on its own (a mono
 // track) through each block's one-channel arithmetic. The two must sound the same, bit for bit, in
-// every mode, with knobs that move mid-run, in uneven blocks, through loud and non-finite input.
+// every mode, with knobs that move mid-run, in uneven blocks, through loud and non-finite input,
+// and past two wraps of the longest lines, so that a fault in one path's index arithmetic shows.
+// 8 kHz keeps the lines short.
 TEST (EngineTest, EveryChannelAloneSoundsExactlyLikeThePair)
 {
-    const auto input = variedSignal (2, 24000);
+    constexpr double rate = 8000.0;
+    constexpr int length = 74000;
+    const auto input = variedSignal (2, length);
 
     for (int mode = 0; mode < 6; ++mode)
     {
@@ -137,10 +141,13 @@ TEST (EngineTest, EveryChannelAloneSoundsExactlyLikeThePair)
         {
             engine::Engine engine;
             engine.runEveryChannelAlone (everyChannelAlone);
-            engine.prepare (48000.0, 2, 512, start);
+            engine.prepare (rate, 2, 512, start);
+            const int lines[] = { engine.memoryDelay.bufferLength, engine.scatterTaps.bufferLength, engine.pitchVoices.bufferLength, engine.driftModulator.bufferLength, engine::DecayReverb::combLength (engine::DecayReverb::numCombs - 1, 1, rate) };
+            for (const auto line : lines)
+                EXPECT_GE (length, 2 * line) << "the run must outlast two wraps of every line";
             auto output = input;
             inUnevenBlocks (output, [&] (juce::AudioBuffer<float>& block, int at)
-                { engine.process (block, 2, 2, at < 12000 ? start : moved); });
+                { engine.process (block, 2, 2, at < length / 2 ? start : moved); });
             return output;
         };
 

@@ -2,7 +2,6 @@
 
 #include "engine/primitives.h"
 #include "support/allocation_counter.h"
-#include "support/channel_pair.h"
 #include "support/sine_measure.h"
 
 #include <gtest/gtest.h>
@@ -172,40 +171,4 @@ TEST (FeedbackConditionerTest, ProcessingAllocatesNothing)
     }
     EXPECT_EQ (counter.getCount(), 0u);
     EXPECT_TRUE (std::isfinite (sum));
-}
-
-TEST (FeedbackConditionerTest, PairRunsEachChannelExactlyAsAlone)
-{
-    // The last two rows reach past the prepared channels, where the pair falls back to the
-    // one-channel path.
-    const channel_pair::Layout cases[] = { { 48000.0, 2, 0 }, { 44100.0, 3, 1 }, { 8000.0, 4, 2 }, { 96000.0, 3, 2 }, { 48000.0, 2, -1 } };
-    const auto nan = std::numeric_limits<float>::quiet_NaN();
-
-    for (const auto& c : cases)
-    {
-        FeedbackConditioner pair, single;
-        pair.prepare (c.rate, c.channels);
-        single.prepare (c.rate, c.channels);
-        for (int n = 0; n < 5000; ++n)
-        {
-            // Loud passages take the soft clip beyond its series, quiet ones stay within it; the
-            // gain and the weight leave their ranges now and then.
-            const auto gain = n % 613 == 11 ? nan : 1.2f * std::sin ((float) n * 0.003f);
-            const auto cutoff = n / 1000 % 2 == 0 ? 40.0f + 9.0f * (float) n : 900.0f;
-            const auto weight = n % 577 == 3 ? nan : 1.6f * std::sin ((float) n * 0.004f);
-            const auto y0 = channel_pair::sample (n, 0);
-            const auto y1 = channel_pair::sample (n, 1);
-
-            const auto held = pair.getPair (c.first);
-            ASSERT_EQ (channel_pair::bits (held.lane (0)), channel_pair::bits (single.get (c.first))) << c.rate << " Hz, first " << c.first << ", sample " << n;
-            ASSERT_EQ (channel_pair::bits (held.lane (1)), channel_pair::bits (single.get (c.first + 1))) << c.rate << " Hz, first " << c.first << ", sample " << n;
-            ASSERT_EQ (channel_pair::bits (held.lane (2)), 0u);
-            ASSERT_EQ (channel_pair::bits (held.lane (3)), 0u);
-
-            pair.processPair (c.first, engine::Float4::of (y0, y1, 5.0f, nan), gain, cutoff, weight);
-            single.process (c.first, y0, gain, cutoff, weight);
-            single.process (c.first + 1, y1, gain, cutoff, weight);
-        }
-        ASSERT_EQ (pair.stored, single.stored);
-    }
 }

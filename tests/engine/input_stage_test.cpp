@@ -1,8 +1,6 @@
 #include "engine/input_stage.h"
 
 #include "support/allocation_counter.h"
-#include "support/signal_checks.h"
-#include "support/varied_signal.h"
 
 #include <gtest/gtest.h>
 
@@ -224,39 +222,4 @@ TEST (InputStageTest, ProcessDoesNotAllocate)
     for (int block = 0; block < 8; ++block)
         stage.process (buffer);
     EXPECT_EQ (counter.getCount(), 0u);
-}
-
-TEST (InputStageTest, LanesMatchThePlainPathBitForBit)
-{
-    struct Case
-    {
-        double rate;
-        int channels;
-        float fromDb, toDb;
-    };
-    // Loud settings push most samples past the end of the tanh series; three channels leave one alone.
-    const Case cases[] = { { 44100.0, 2, 0.0f, 12.0f }, { 48000.0, 4, -24.0f, 24.0f }, { 8000.0, 3, 6.0f, -6.0f }, { 384000.0, 1, 0.0f, 18.0f } };
-
-    for (const auto& c : cases)
-    {
-        const auto input = variedSignal (c.channels, 5000);
-        InputStage pairs, alone;
-        auto pairsOut = input, aloneOut = input;
-
-        const auto run = [&c] (InputStage& stage, juce::AudioBuffer<float>& buffer, bool inPairs)
-        {
-            stage.prepare (c.rate, c.channels);
-            const auto step = [&] (juce::AudioBuffer<float>& block, int start)
-            {
-                stage.setGainDb (start > 2500 ? c.toDb : c.fromDb);
-                inPairs ? stage.process (block) : stage.processWithoutLanes (block);
-            };
-            inUnevenBlocks (buffer, step);
-        };
-        run (pairs, pairsOut, true);
-        run (alone, aloneOut, false);
-
-        EXPECT_TRUE (sameSamples (pairsOut, aloneOut)) << c.rate << " Hz, " << c.channels << " channels";
-        EXPECT_TRUE (pairs.lastIn == alone.lastIn && pairs.dc == alone.dc);
-    }
 }

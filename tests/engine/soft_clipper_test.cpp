@@ -3,8 +3,6 @@
 #include "engine/primitives.h"
 
 #include "support/allocation_counter.h"
-#include "support/signal_checks.h"
-#include "support/varied_signal.h"
 
 #include <gtest/gtest.h>
 
@@ -141,23 +139,4 @@ TEST (SoftClipperTest, ProcessDoesNotAllocate)
     for (int block = 0; block < 8; ++block)
         clipper.process (buffer);
     EXPECT_EQ (counter.getCount(), 0u);
-}
-
-TEST (SoftClipperTest, LanesMatchThePlainPathBitForBit)
-{
-    for (const auto channels : { 1, 2, 3 })
-    {
-        const auto input = variedSignal (channels, 5000);
-        SoftClipper lanes, plain;
-        auto lanesOut = input, plainOut = input;
-        for (auto* clipper : { &lanes, &plain })
-            clipper->prepare (48000.0);
-
-        inUnevenBlocks (lanesOut, [&lanes] (juce::AudioBuffer<float>& block, int)
-            { lanes.process (block); });
-        inUnevenBlocks (plainOut, [&plain] (juce::AudioBuffer<float>& block, int)
-            { plain.processWithoutLanes (block); });
-
-        EXPECT_TRUE (sameSamples (lanesOut, plainOut)) << channels << " channels";
-    }
 }

@@ -2,7 +2,6 @@
 
 #include "engine/primitives.h"
 #include "support/allocation_counter.h"
-#include "support/channel_pair.h"
 #include "support/sine_measure.h"
 
 #include <gtest/gtest.h>
@@ -161,35 +160,4 @@ TEST (ToneFilterTest, ProcessingAllocatesNothing)
         filter.process (2, 0.5f, 3000.0f, 0.5f);
     }
     EXPECT_EQ (counter.getCount(), 0u);
-}
-
-TEST (ToneFilterTest, PairRunsEachChannelExactlyAsAlone)
-{
-    // The second and third rows pair channels that do not start at 0; the last two reach past
-    // the prepared channels, where the pair falls back to the one-channel path.
-    const channel_pair::Layout cases[] = { { 48000.0, 2, 0 }, { 44100.0, 3, 1 }, { 8000.0, 4, 2 }, { 96000.0, 3, 2 }, { 48000.0, 2, -1 } };
-    const auto nan = std::numeric_limits<float>::quiet_NaN();
-
-    for (const auto& c : cases)
-    {
-        ToneFilter pair, single;
-        pair.prepare (c.rate, c.channels);
-        single.prepare (c.rate, c.channels);
-        for (int n = 0; n < 5000; ++n)
-        {
-            // The cutoff sweeps, holds, and now and then turns absurd; the weight leaves its range.
-            const auto cutoff = n % 809 == 5 ? nan : (n / 1000 % 2 == 0 ? 40.0f + 9.0f * (float) n : 900.0f);
-            const auto weight = n % 577 == 3 ? nan : 1.6f * std::sin ((float) n * 0.004f);
-            const auto x0 = channel_pair::sample (n, 0);
-            const auto x1 = channel_pair::sample (n, 1);
-
-            const auto out = pair.processPair (c.first, engine::Float4::of (x0, x1, 5.0f, nan), cutoff, weight);
-            const auto left = single.process (c.first, x0, cutoff, weight);
-            const auto right = single.process (c.first + 1, x1, cutoff, weight);
-            ASSERT_EQ (channel_pair::bits (out.lane (0)), channel_pair::bits (left)) << c.rate << " Hz, first " << c.first << ", sample " << n;
-            ASSERT_EQ (channel_pair::bits (out.lane (1)), channel_pair::bits (right)) << c.rate << " Hz, first " << c.first << ", sample " << n;
-            ASSERT_EQ (channel_pair::bits (out.lane (2)), 0u);
-            ASSERT_EQ (channel_pair::bits (out.lane (3)), 0u);
-        }
-    }
 }
