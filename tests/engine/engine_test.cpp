@@ -185,7 +185,8 @@ TEST (EngineTest, WetPeakIsTheLouderChannelsBeforeTheBlend)
     for (std::size_t i = 0; i < louderRight.size(); ++i)
         EXPECT_EQ (louderRight[i], std::max (leftAlone[i], rightAlone[i])) << "block " << i;
 
-    const auto loudest = [] (const std::vector<float>& p) { return *std::max_element (p.begin(), p.end()); };
+    const auto loudest = [] (const std::vector<float>& p)
+    { return *std::max_element (p.begin(), p.end()); };
     EXPECT_GT (loudest (louderRight), 2.0f * loudest (leftAlone));
     EXPECT_NEAR (loudest (louderRight), loudest (louderLeft), 0.25f * loudest (louderLeft));
 }
