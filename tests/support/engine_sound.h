@@ -2,6 +2,7 @@
 
 #include "engine/parameter_snapshot.h"
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,9 @@ namespace engineSound
         int keepEvery = 1; // the stored render keeps every so many samples
         std::vector<Change> changes;
     };
+
+    // A failing test names its case rather than dumping its bytes.
+    inline void PrintTo (const Case& c, std::ostream* os) { *os << c.name; }
 
     // A factory program: its name and the settings a host plays it with.
     struct Program
