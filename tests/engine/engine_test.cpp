@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace
 {
@@ -153,4 +155,45 @@ TEST (EngineTest, EveryChannelAloneSoundsExactlyLikeThePair)
 
         EXPECT_TRUE (sameSamples (run (true), run (false))) << "mode " << mode;
     }
+}
+
+// The wet peak that process returns (the editor's glow) is the louder of the two channels before
+// their blend. Until the blend the channels never meet, so with the right louder than the left the
+// peak of each block is that of the right alone; and it must come out as large as the same signal
+// louder on the left gives, so a peak that reads one channel only cannot pass.
+TEST (EngineTest, WetPeakIsTheLouderChannelsBeforeTheBlend)
+{
+    const auto peaks = [] (float leftLevel, float rightLevel)
+    {
+        engine::Engine engine;
+        const ParameterSnapshot snapshot;
+        engine.prepare (48000.0, 2, 480, snapshot);
+
+        const auto source = plucks (24000, 0);
+        std::vector<float> result;
+        for (int start = 0; start < source.getNumSamples(); start += 480)
+        {
+            juce::AudioBuffer<float> block (2, 480);
+            for (int i = 0; i < 480; ++i)
+            {
+                block.setSample (0, i, leftLevel * source.getSample (0, start + i));
+                block.setSample (1, i, rightLevel * source.getSample (0, start + i));
+            }
+            result.push_back (engine.process (block, 2, 2, snapshot));
+        }
+        return result;
+    };
+
+    const auto louderRight = peaks (0.15f, 1.0f);
+    const auto leftAlone = peaks (0.15f, 0.0f);
+    const auto rightAlone = peaks (0.0f, 1.0f);
+    const auto louderLeft = peaks (1.0f, 0.15f);
+
+    for (std::size_t i = 0; i < louderRight.size(); ++i)
+        EXPECT_EQ (louderRight[i], std::max (leftAlone[i], rightAlone[i])) << "block " << i;
+
+    const auto loudest = [] (const std::vector<float>& p)
+    { return *std::max_element (p.begin(), p.end()); };
+    EXPECT_GT (loudest (louderRight), 2.0f * loudest (leftAlone));
+    EXPECT_NEAR (loudest (louderRight), loudest (louderLeft), 0.25f * loudest (louderLeft));
 }

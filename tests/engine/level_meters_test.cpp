@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 
 namespace
@@ -131,4 +132,33 @@ TEST (LevelMetersTest, HoldAndFallCountAtTheEnginesUsableRate)
         EXPECT_EQ (meters.outputClipHold[1].load(), c.hold - 64);
         EXPECT_NEAR (meters.getOutputLevelDb (0), -c.fallPerBlock, 1.0e-3f);
     }
+}
+
+// Each channel reads its own peak, whatever its sign and wherever in the block it falls: here the
+// right is louder and clips, the left does neither, for the input and the output alike.
+TEST (LevelMetersTest, EachChannelReadsItsOwnPeakAndClip)
+{
+    LevelMeters meters;
+    meters.prepare (48000.0);
+
+    auto buffer = constantBuffer (2, 256, 0.0f);
+    for (int i = 0; i < 256; ++i)
+    {
+        buffer.setSample (0, i, 0.2f * std::sin ((float) i * 0.1f));
+        buffer.setSample (1, i, 0.5f * std::sin ((float) i * 0.07f));
+    }
+    buffer.setSample (0, 200, -0.25f);
+    buffer.setSample (1, 31, -1.0f);
+
+    meters.updateInput (buffer);
+    meters.updateOutput (buffer);
+
+    EXPECT_NEAR (meters.getInputLevelDb (0), 20.0f * std::log10 (0.25f), 1.0e-4f);
+    EXPECT_NEAR (meters.getInputLevelDb (1), 0.0f, 1.0e-4f);
+    EXPECT_NEAR (meters.getOutputLevelDb (0), 20.0f * std::log10 (0.25f), 1.0e-4f);
+    EXPECT_NEAR (meters.getOutputLevelDb (1), 0.0f, 1.0e-4f);
+    EXPECT_FALSE (meters.isInputClipping (0));
+    EXPECT_TRUE (meters.isInputClipping (1));
+    EXPECT_FALSE (meters.isOutputClipping (0));
+    EXPECT_TRUE (meters.isOutputClipping (1));
 }

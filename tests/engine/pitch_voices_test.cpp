@@ -130,6 +130,73 @@ namespace
     }
 } // namespace
 
+// All 24 voices as the modes define them: interval, level (a base and what its own knob adds),
+// delay and window period. Each is read with every knob at 0 and with the knobs at five different
+// values, so a level that follows the wrong knob shows too.
+TEST (PitchVoicesTest, EveryModesFourVoicesFollowTheirTable)
+{
+    enum Knob
+    {
+        q,
+        c,
+        b,
+        s,
+        o
+    };
+    struct Entry
+    {
+        int mode, voice;
+        float semitones, baseGain, knobGain;
+        Knob knob;
+        float delayMs, periodMs;
+    };
+    const Entry table[] = {
+        { 0, 0, -12.0f, 0.30f, 0.28f, c, 92.0f, 210.0f },
+        { 0, 1, 5.0f, 0.14f, 0.20f, q, 147.0f, 180.0f },
+        { 0, 2, -5.0f, 0.11f, 0.15f, b, 223.0f, 250.0f },
+        { 0, 3, 12.0f, 0.08f, 0.10f, s, 305.0f, 150.0f },
+        { 1, 0, -12.0f, 0.42f, 0.38f, b, 118.0f, 260.0f },
+        { 1, 1, -7.0f, 0.24f, 0.22f, q, 205.0f, 300.0f },
+        { 1, 2, 6.0f, 0.08f, 0.12f, o, 331.0f, 190.0f },
+        { 1, 3, -19.0f, 0.16f, 0.18f, b, 420.0f, 320.0f },
+        { 2, 0, -12.0f, 0.28f, 0.18f, b, 165.0f, 260.0f },
+        { 2, 1, 7.0f, 0.22f, 0.22f, q, 244.0f, 220.0f },
+        { 2, 2, 12.0f, 0.16f, 0.18f, c, 370.0f, 180.0f },
+        { 2, 3, 5.0f, 0.12f, 0.18f, s, 512.0f, 280.0f },
+        { 3, 0, 6.0f, 0.30f, 0.30f, o, 73.0f, 115.0f },
+        { 3, 1, -6.0f, 0.22f, 0.22f, q, 139.0f, 130.0f },
+        { 3, 2, 5.0f, 0.18f, 0.25f, s, 211.0f, 100.0f },
+        { 3, 3, -12.0f, 0.24f, 0.22f, b, 305.0f, 180.0f },
+        { 4, 0, -12.0f, 0.50f, 0.45f, b, 140.0f, 300.0f },
+        { 4, 1, -19.0f, 0.24f, 0.28f, b, 268.0f, 320.0f },
+        { 4, 2, -7.0f, 0.20f, 0.18f, q, 390.0f, 260.0f },
+        { 4, 3, 5.0f, 0.10f, 0.12f, c, 512.0f, 220.0f },
+        { 5, 0, 12.0f, 0.24f, 0.24f, c, 160.0f, 250.0f },
+        { 5, 1, 7.0f, 0.20f, 0.20f, q, 255.0f, 260.0f },
+        { 5, 2, 5.0f, 0.12f, 0.18f, s, 377.0f, 300.0f },
+        { 5, 3, -12.0f, 0.16f, 0.14f, b, 490.0f, 300.0f },
+    };
+
+    // Quarrow scales every level by 0.72 + 0.58q and, with Collapse, delays the voices (raised
+    // and unshifted ones fully, lowered ones by 0.6); Collapse shortens the window, Spiral
+    // lengthens it.
+    const float zero[5] = { 0.0f, 0.0f, 0.0f, 0.0f, 0.0f };
+    const float turned[5] = { 0.5f, 0.25f, 0.75f, 0.125f, 0.375f };
+
+    for (const auto* knobs : { zero, turned })
+        for (const auto& entry : table)
+        {
+            SCOPED_TRACE (testing::Message() << "mode " << entry.mode << " voice " << entry.voice << (knobs == zero ? "" : ", knobs turned"));
+            const auto v = PitchVoices::voiceTable (entry.mode, knobs[q], knobs[c], knobs[b], knobs[s], knobs[o])[(std::size_t) entry.voice];
+
+            const auto push = (29.0f * knobs[o] + 37.0f * knobs[q]) * (entry.semitones >= 0.0f ? 1.0f : 0.6f);
+            EXPECT_EQ (v.semitones, entry.semitones);
+            EXPECT_NEAR (v.gain, (entry.baseGain + entry.knobGain * knobs[entry.knob]) * (0.72f + 0.58f * knobs[q]), 1.0e-6f);
+            EXPECT_NEAR (v.delayMs, entry.delayMs + push, 1.0e-4f);
+            EXPECT_NEAR (v.periodMs, entry.periodMs - 42.0f * knobs[o] + 24.0f * knobs[s], 1.0e-4f);
+        }
+}
+
 TEST (PitchVoicesTest, VoiceTableFollowsModeAndKnobs)
 {
     struct Case
