@@ -7,8 +7,9 @@
 
 namespace engine
 {
-    // The four feedback combs of one channel, each damped in its loop by a one-pole low-pass, comb
-    // k in lane k. The damping states sit side by side so that the four combs run in lanes.
+    // The four feedback combs of one channel, each damped in its loop by a one-pole low-pass. The
+    // damping states sit side by side so that the four run in the lanes of one register, comb k
+    // in lane k.
     struct CombBank
     {
         static constexpr int size = 4;

@@ -227,6 +227,7 @@ namespace engine
         const auto wowOffset = eachChannel<T> (ch, [] (std::size_t c)
             { return c == 0 ? 0.0f : channelPhaseOffset; });
         const auto flutterOffset = 0.5f * wowOffset;
+        // Each channel flutters 0.37 Hz faster than the one before, so the sides never move in step.
         const auto flutterRateOffset = eachChannel<T> (ch, [] (std::size_t c)
             { return 0.37f * (float) c; });
         auto flutterRate = std::numeric_limits<float>::quiet_NaN();
