@@ -7,17 +7,15 @@
 
 namespace engine
 {
-    // The four feedback combs of one channel, each damped in its loop by a one-pole low-pass.
-    // The damping states sit side by side so that the four combs can also run in lanes.
+    // The four feedback combs of one channel, each damped in its loop by a one-pole low-pass. The
+    // damping states sit side by side so that the four run in the lanes of one register, comb k
+    // in lane k.
     struct CombBank
     {
         static constexpr int size = 4;
 
-        // Comb k alone: in is the comb's input, already scaled; returns the sample leaving the line.
-        float process (int k, float in, float feedback, float damp) noexcept;
-
-        // All four at once, comb k in lane k, lane for lane what process (k, ...) gives.
-        Float4 processAll (float in, float feedback, float damp) noexcept;
+        // in is the combs' input, already scaled; returns the samples leaving the lines.
+        Float4 process (float in, float feedback, float damp) noexcept;
 
         std::array<std::vector<float>, size> lines;
         std::array<int, size> index {};
@@ -25,9 +23,17 @@ namespace engine
         alignas (16) std::array<float, size> store {};
     };
 
+    // A circular line read and written at one index: the sample there leaves as the next takes its
+    // place.
     struct AllpassLine
     {
-        float process (float x, float gain) noexcept;
+        float leaving() const noexcept { return buffer[(std::size_t) index]; }
+
+        void replace (float x) noexcept
+        {
+            buffer[(std::size_t) index] = x;
+            index = index + 1 < (int) buffer.size() ? index + 1 : 0;
+        }
 
         std::vector<float> buffer;
         int index = 0;
@@ -74,33 +80,37 @@ namespace engine
         LastResultCache dampingCoefficient;
         std::vector<CombBank> combs;
         std::vector<std::array<AllpassLine, numAllpasses>> allpasses;
+
+    private:
+        // The arithmetic of one channel (float) or of the pair from channel ch on (Float4).
+        template <typename T>
+        T run (std::size_t ch, T x, float decaySeconds, float cutoffHz, float diffusion, float wow) noexcept;
+
+        // The combs of channel ch, or of each channel of the pair, fed with in; each channel's four
+        // outputs summed in comb order.
+        float combSum (std::size_t ch, float in, float feedback, float damp) noexcept;
+        Float4 combSum (std::size_t ch, Float4 in, float feedback, float damp) noexcept;
+
+        // Allpass stage a of channel ch, or of each channel of the pair: the samples leaving its
+        // lines, and x taking their place.
+        template <typename T>
+        T leaving (std::size_t ch, std::size_t a) const noexcept;
+        void replace (std::size_t ch, std::size_t a, float x) noexcept;
+        void replace (std::size_t ch, std::size_t a, Float4 x) noexcept;
     };
 
     // Every line holds at least one sample once prepared, and a bank exists only then.
-    inline float CombBank::process (int k, float in, float feedback, float damp) noexcept
-    {
-        const auto c = (std::size_t) k;
-        auto& line = lines[c];
-        auto& i = index[c];
-
-        const auto v = line[(std::size_t) i];
-        store[c] = damp * store[c] + (1.0f - damp) * v;
-        line[(std::size_t) i] = finiteOrZero (feedback * store[c] + in);
-        i = i + 1 < length[c] ? i + 1 : 0;
-        return v;
-    }
-
-    BRIMVALE_ALWAYS_INLINE inline Float4 CombBank::processAll (float in, float feedback, float damp) noexcept
+    BRIMVALE_ALWAYS_INLINE inline Float4 CombBank::process (float in, float feedback, float damp) noexcept
     {
         const auto v = Float4::of (lines[0][(std::size_t) index[0]],
             lines[1][(std::size_t) index[1]],
             lines[2][(std::size_t) index[2]],
             lines[3][(std::size_t) index[3]]);
-        const auto s = Float4::broadcast (damp) * Float4::load (store.data()) + Float4::broadcast (1.0f - damp) * v;
+        const auto s = damp * Float4::load (store.data()) + (1.0f - damp) * v;
         s.store (store.data());
 
         alignas (16) float written[size];
-        finiteOrZero (Float4::broadcast (feedback) * s + Float4::broadcast (in)).store (written);
+        finiteOrZero (feedback * s + in).store (written);
         for (std::size_t k = 0; k < (std::size_t) size; ++k)
         {
             lines[k][(std::size_t) index[k]] = written[k];
@@ -109,35 +119,20 @@ namespace engine
         return v;
     }
 
-    inline float AllpassLine::process (float x, float gain) noexcept
-    {
-        if (buffer.empty())
-            return -x;
-
-        const auto v = buffer[(std::size_t) index];
-        buffer[(std::size_t) index] = finiteOrZero (gain * v + x);
-        index = index + 1 < (int) buffer.size() ? index + 1 : 0;
-        return v - x;
-    }
-
     inline float DecayReverb::combFeedback (float decaySeconds) noexcept
     {
-        const auto d = finiteOrZero (decaySeconds);
-        const auto limitedDecay = d < 0.2f ? 0.2f : (d < 20.0f ? d : 20.0f);
-        const auto g = (limitedDecay - 0.2f) / 19.8f * 0.52f + 0.38f;
-        return g < 0.15f ? 0.15f : (g < 0.94f ? g : 0.94f);
+        const auto limitedDecay = limitTo (finiteOrZero (decaySeconds), 0.2f, 20.0f);
+        return limitTo ((limitedDecay - 0.2f) / 19.8f * 0.52f + 0.38f, 0.15f, 0.94f);
     }
 
     inline float DecayReverb::dampingCutoff (float cutoffHz, double sampleRate) noexcept
     {
-        const auto f = finiteOrZero (cutoffHz);
-        return clampCutoff (f < 600.0f ? 600.0f : (f < 12000.0f ? f : 12000.0f), sampleRate);
+        return clampCutoff (limitTo (finiteOrZero (cutoffHz), 600.0f, 12000.0f), sampleRate);
     }
 
     inline float DecayReverb::allpassGain (float diffusion, float wow) noexcept
     {
-        const auto g = 0.34f * finiteOrZero (diffusion) + 0.38f + 0.06f * finiteOrZero (wow);
-        return g < 0.35f ? 0.35f : (g < 0.78f ? g : 0.78f);
+        return limitTo (0.34f * finiteOrZero (diffusion) + 0.38f + 0.06f * finiteOrZero (wow), 0.35f, 0.78f);
     }
 
     inline float DecayReverb::dampingFor (float cutoffHz) noexcept
@@ -148,26 +143,67 @@ namespace engine
             { return onePoleCoefficient (hz, sr); });
     }
 
+    BRIMVALE_ALWAYS_INLINE inline float DecayReverb::combSum (std::size_t ch, float in, float feedback, float damp) noexcept
+    {
+        return runningSumsOfTwo (combs[ch].process (in, feedback, damp), Float4::broadcast (0.0f)).lane (0);
+    }
+
+    BRIMVALE_ALWAYS_INLINE inline Float4 DecayReverb::combSum (std::size_t ch, Float4 in, float feedback, float damp) noexcept
+    {
+        const auto left = combs[ch].process (in.lane (0), feedback, damp);
+        const auto right = combs[ch + 1].process (in.lane (1), feedback, damp);
+        return runningSumsOfTwo (left, right);
+    }
+
+    template <>
+    inline float DecayReverb::leaving<float> (std::size_t ch, std::size_t a) const noexcept
+    {
+        return allpasses[ch][a].leaving();
+    }
+
+    template <>
+    BRIMVALE_ALWAYS_INLINE inline Float4 DecayReverb::leaving<Float4> (std::size_t ch, std::size_t a) const noexcept
+    {
+        return Float4::of (allpasses[ch][a].leaving(), allpasses[ch + 1][a].leaving(), 0.0f, 0.0f);
+    }
+
+    inline void DecayReverb::replace (std::size_t ch, std::size_t a, float x) noexcept
+    {
+        allpasses[ch][a].replace (x);
+    }
+
+    BRIMVALE_ALWAYS_INLINE inline void DecayReverb::replace (std::size_t ch, std::size_t a, Float4 x) noexcept
+    {
+        alignas (16) float lanes[4];
+        x.store (lanes);
+        allpasses[ch][a].replace (lanes[0]);
+        allpasses[ch + 1][a].replace (lanes[1]);
+    }
+
+    template <typename T>
+    BRIMVALE_ALWAYS_INLINE inline T DecayReverb::run (std::size_t ch, T x, float decaySeconds, float cutoffHz, float diffusion, float wow) noexcept
+    {
+        const auto fb = combFeedback (decaySeconds);
+        const auto damp = dampingFor (cutoffHz);
+        const auto ag = allpassGain (diffusion, wow);
+
+        auto s = 0.25f * combSum (ch, 0.36f * finiteOrZero (x), fb, damp);
+        for (std::size_t a = 0; a < (std::size_t) numAllpasses; ++a)
+        {
+            const auto v = leaving<T> (ch, a);
+            replace (ch, a, finiteOrZero (ag * v + s));
+            s = v - s;
+        }
+
+        return finiteOrZero (s);
+    }
+
     inline float DecayReverb::process (int channel, float x, float decaySeconds, float cutoffHz, float diffusion, float wow) noexcept
     {
         if (! isValidChannel (channel, combs.size()))
             return x;
 
-        const auto fb = combFeedback (decaySeconds);
-        const auto damp = dampingFor (cutoffHz);
-        const auto ag = allpassGain (diffusion, wow);
-        const auto in = 0.36f * finiteOrZero (x);
-
-        auto& bank = combs[(std::size_t) channel];
-        auto sum = 0.0f;
-        for (int k = 0; k < numCombs; ++k)
-            sum = sum + bank.process (k, in, fb, damp);
-
-        auto s = 0.25f * sum;
-        for (auto& allpass : allpasses[(std::size_t) channel])
-            s = allpass.process (s, ag);
-
-        return finiteOrZero (s);
+        return run ((std::size_t) channel, x, decaySeconds, cutoffHz, diffusion, wow);
     }
 
     BRIMVALE_ALWAYS_INLINE inline Float4 DecayReverb::processPair (int first, Float4 x, float decaySeconds, float cutoffHz, float diffusion, float wow) noexcept
@@ -176,34 +212,8 @@ namespace engine
             return eachChannelAlone (first, x, [&] (int channel, float sample)
                 { return process (channel, sample, decaySeconds, cutoffHz, diffusion, wow); });
 
-        const auto fb = combFeedback (decaySeconds);
-        const auto damp = dampingFor (cutoffHz);
-        const auto ag = allpassGain (diffusion, wow);
-        const auto in = Float4::broadcast (0.36f) * finiteOrZero (x);
-
-        const auto i = (std::size_t) first;
-        const auto left = combs[i].processAll (in.lane (0), fb, damp);
-        const auto right = combs[i + 1].processAll (in.lane (1), fb, damp);
-        auto s = Float4::broadcast (0.25f) * runningSumsOfTwo (left, right);
-
-        // Both channels' allpasses in lanes 0 and 1, one stage after the other.
-        auto& leftAllpasses = allpasses[i];
-        auto& rightAllpasses = allpasses[i + 1];
-        for (std::size_t a = 0; a < (std::size_t) numAllpasses; ++a)
-        {
-            auto& l = leftAllpasses[a];
-            auto& r = rightAllpasses[a];
-            const auto v = Float4::of (l.buffer[(std::size_t) l.index], r.buffer[(std::size_t) r.index], 0.0f, 0.0f);
-
-            alignas (16) float written[4];
-            finiteOrZero (Float4::broadcast (ag) * v + s).store (written);
-            l.buffer[(std::size_t) l.index] = written[0];
-            r.buffer[(std::size_t) r.index] = written[1];
-            l.index = l.index + 1 < (int) l.buffer.size() ? l.index + 1 : 0;
-            r.index = r.index + 1 < (int) r.buffer.size() ? r.index + 1 : 0;
-            s = v - s;
-        }
-
-        return finiteOrZero (s);
+        // The combs take lanes 0 and 1 only, so lanes 2 and 3 of the sum, and of all that
+        // follows, are 0.
+        return run ((std::size_t) first, x, decaySeconds, cutoffHz, diffusion, wow);
     }
 } // namespace engine

@@ -76,17 +76,17 @@ namespace engine
 
     void DriftModulator::process (juce::AudioBuffer<float>& buffer) noexcept
     {
-        run (buffer, true);
+        processBuffer (buffer, true);
     }
 
     void DriftModulator::processWithoutLanes (juce::AudioBuffer<float>& buffer) noexcept
     {
-        run (buffer, false);
+        processBuffer (buffer, false);
     }
 
-    void DriftModulator::run (juce::AudioBuffer<float>& buffer, bool inPairs) noexcept
+    void DriftModulator::processBuffer (juce::AudioBuffer<float>& buffer, bool inPairs) noexcept
     {
-        const auto channels = std::min ((int) buffers.size(), buffer.getNumChannels());
+        const auto channels = (std::size_t) std::min ((int) buffers.size(), buffer.getNumChannels());
         const auto numSamples = buffer.getNumSamples();
         auto* const* data = buffer.getArrayOfWritePointers();
 
@@ -123,168 +123,161 @@ namespace engine
                 settings.drift[i] = d;
             }
 
-            int ch = 0;
+            std::size_t ch = 0;
             if (inPairs)
                 for (; ch + 2 <= channels; ch += 2)
-                    runPair (ch, data[ch] + start, data[ch + 1] + start, settings);
+                    run<Float4> (ch, data + ch, start, settings);
             for (; ch < channels; ++ch)
-                runChannel (ch, data[ch] + start, settings);
+                run<float> (ch, data + ch, start, settings);
         }
-    }
-
-    void DriftModulator::runChannel (int ch, float* samples, const Settings& settings) noexcept
-    {
-        const auto c = (std::size_t) ch;
-        const auto sr = (float) sampleRate;
-        const auto maxDelaySamples = (float) (bufferLength - 2);
-        auto* const line = buffers[c].data();
-        auto pos = writePos[c];
-        auto wowAt = wowPhase[c];
-        auto flutterAt = flutterPhase[c];
-        auto wander = walk[c];
-        auto state = rng[c];
-        const auto off = ch == 0 ? 0.0f : channelPhaseOffset;
-
-        for (int i = 0; i < settings.numSamples; ++i)
-        {
-            const auto d = settings.drift[i];
-
-            line[pos] = finiteOrZero (samples[i]);
-
-            const auto r = randomBipolar (state);
-            wander = walkLeak * wander + walkStep * r;
-            wander = wander < -1.0f ? -1.0f : (wander < 1.0f ? wander : 1.0f);
-
-            wowAt = wowAt + settings.wowStep[i];
-            if (wowAt > twoPi)
-                wowAt -= twoPi;
-
-            flutterAt = flutterAt + (settings.flutterRate[i] + 0.37f * (float) ch) * twoPi / sr;
-            if (flutterAt > twoPi)
-                flutterAt -= twoPi;
-
-            const auto sines = fastSin (Float4::of (wowAt + off, 0.5f * off + flutterAt, 0.0f, 0.0f));
-            const auto delayMs = sines.lane (0) * settings.wowDepth[i] + baseDelayMs
-                + sines.lane (1) * settings.flutterDepth[i] + d * wander * 2.5f;
-
-            auto delaySamples = sr * delayMs * 0.001f;
-            delaySamples = delaySamples < 1.0f ? 1.0f : (delaySamples < maxDelaySamples ? delaySamples : maxDelaySamples);
-
-            samples[i] = finiteOrZero (readLinear (line, bufferLength, (float) pos - delaySamples));
-            pos = pos + 1 < bufferLength ? pos + 1 : 0;
-        }
-
-        writePos[c] = pos;
-        wowPhase[c] = wowAt;
-        flutterPhase[c] = flutterAt;
-        walk[c] = wander;
-        rng[c] = state;
     }
 
     namespace
     {
-        // What one channel alone computes when an argument lies beyond the sine kernel: each
-        // channel's pair of sines falls back to the library on its own.
-        Float4 sinesOneChannelAtATime (Float4 wowArg, Float4 flutterArg) noexcept
+        // A value of each channel from ch on, in the lanes of T.
+        template <typename T, typename PerChannel>
+        T eachChannel (std::size_t ch, PerChannel&& valueOf) noexcept
         {
-            const auto first = fastSin (Float4::of (wowArg.lane (0), flutterArg.lane (0), 0.0f, 0.0f));
-            const auto second = fastSin (Float4::of (wowArg.lane (1), flutterArg.lane (1), 0.0f, 0.0f));
-            return Float4::of (first.lane (0), first.lane (1), second.lane (0), second.lane (1));
+            const float values[2] { valueOf (ch), valueOf (ch + 1) };
+            return Lanes<T>::load (values);
+        }
+
+        // Sample i of the channel (float) or of the pair (Float4) whose samples channels points to.
+        template <typename T>
+        T sampleAt (float* const* channels, int i) noexcept;
+
+        template <>
+        float sampleAt<float> (float* const* channels, int i) noexcept
+        {
+            return channels[0][i];
+        }
+
+        template <>
+        Float4 sampleAt<Float4> (float* const* channels, int i) noexcept
+        {
+            return Float4::of (channels[0][i], channels[1][i], 0.0f, 0.0f);
+        }
+
+        void setSample (float* const* channels, int i, float x) noexcept
+        {
+            channels[0][i] = x;
+        }
+
+        void setSample (float* const* channels, int i, Float4 x) noexcept
+        {
+            alignas (16) float lanes[4];
+            x.store (lanes);
+            channels[0][i] = lanes[0];
+            channels[1][i] = lanes[1];
+        }
+
+        // The line of one channel, or of each channel of a pair, read at one position.
+        float readAt (const DelayLines<float>& lines, float position) noexcept
+        {
+            return readLinear (lines.samples, lines.length, position);
+        }
+
+        Float4 readAt (const DelayLines<Float4>& lines, Float4 position) noexcept
+        {
+            return readLinearTwo (lines.first, lines.second, lines.length, position);
+        }
+
+        // The wow and flutter sines of one channel, or of a pair: both channels' four arguments
+        // fill one register.
+        void sinesOf (float wowArg, float flutterArg, float& wowSine, float& flutterSine) noexcept
+        {
+            const auto sines = fastSin (Float4::of (wowArg, flutterArg, 0.0f, 0.0f));
+            wowSine = sines.lane (0);
+            flutterSine = sines.lane (1);
+        }
+
+        void sinesOf (Float4 wowArg, Float4 flutterArg, Float4& wowSine, Float4& flutterSine) noexcept
+        {
+            const auto args = interleaveLow (wowArg, flutterArg);
+            if (allSet (lessThan (abs (args), Float4::broadcast (fastSinLimit))))
+            {
+                const auto sines = sineKernel (args);
+                wowSine = evenLanes (sines);
+                flutterSine = oddLanes (sines);
+                return;
+            }
+
+            // Beyond the kernel a channel alone falls back to the library for both its sines, and
+            // so does each channel of the pair.
+            float firstWow, firstFlutter, secondWow, secondFlutter;
+            sinesOf (wowArg.lane (0), flutterArg.lane (0), firstWow, firstFlutter);
+            sinesOf (wowArg.lane (1), flutterArg.lane (1), secondWow, secondFlutter);
+            wowSine = Float4::of (firstWow, secondWow, 0.0f, 0.0f);
+            flutterSine = Float4::of (firstFlutter, secondFlutter, 0.0f, 0.0f);
         }
     } // namespace
 
-    void DriftModulator::runPair (int first, float* firstSamples, float* secondSamples, const Settings& settings) noexcept
+    template <typename T>
+    void DriftModulator::run (std::size_t ch, float* const* channels, int start, const Settings& settings) noexcept
     {
-        const auto c = (std::size_t) first;
-        const auto splat = [] (float value)
-        { return Float4::broadcast (value); };
-
+        using L = Lanes<T>;
         const auto sr = (float) sampleRate;
-        const auto maxDelaySamples = splat ((float) (bufferLength - 2));
-        const auto one = splat (1.0f);
-        auto* const firstLine = buffers[c].data();
-        auto* const secondLine = buffers[c + 1].data();
+        const auto maxDelaySamples = (float) (bufferLength - 2);
+        const auto lines = DelayLines<T>::at (buffers, writePos, ch);
+        auto wowAt = L::load (&wowPhase[ch]);
+        auto flutterAt = L::load (&flutterPhase[ch]);
+        auto wander = L::load (&walk[ch]);
+        auto generator = L::load (&rng[ch]);
 
-        auto firstPos = writePos[c];
-        auto secondPos = writePos[c + 1];
-        auto wowAt = Float4::loadTwo (&wowPhase[c]);
-        auto flutterAt = Float4::loadTwo (&flutterPhase[c]);
-        auto wander = Float4::loadTwo (&walk[c]);
-        auto state = Random4::loadTwo (&rng[c]);
-
-        const auto firstOff = first == 0 ? 0.0f : channelPhaseOffset;
-        const auto wowOff = Float4::of (firstOff, channelPhaseOffset, 0.0f, 0.0f);
-        const auto flutterOff = Float4::of (0.5f * firstOff, 0.5f * channelPhaseOffset, 0.0f, 0.0f);
-        const auto channelStep = Float4::of (0.37f * (float) first, 0.37f * (float) (first + 1), 0.0f, 0.0f);
+        const auto wowOffset = eachChannel<T> (ch, [] (std::size_t c)
+            { return c == 0 ? 0.0f : channelPhaseOffset; });
+        const auto flutterOffset = 0.5f * wowOffset;
+        // Each channel flutters 0.37 Hz faster than the one before, so the sides never move in step.
+        const auto flutterRateOffset = eachChannel<T> (ch, [] (std::size_t c)
+            { return 0.37f * (float) c; });
         auto flutterRate = std::numeric_limits<float>::quiet_NaN();
-        auto flutterStep = splat (0.0f);
+        auto flutterStep = splat<T> (0.0f);
 
         // Three passes over the stretch: the short recurrences first, then the sines and delays,
         // which depend on nothing from the sample before, then the lines. Split this way, the
         // processor overlaps the long sums of many samples instead of waiting on each in turn.
-        alignas (16) float sineArgs[Settings::maxSamples * 4];
-        alignas (16) float wanders[Settings::maxSamples * 4];
-        alignas (16) float delays[Settings::maxSamples * 4];
+        T wanders[Settings::maxSamples], wowArgs[Settings::maxSamples], flutterArgs[Settings::maxSamples], delays[Settings::maxSamples];
         const auto n = settings.numSamples;
 
         for (int i = 0; i < n; ++i)
         {
-            const auto r = state.bipolar();
-            wander = splat (walkLeak) * wander + splat (walkStep) * r;
-            wander = select (lessThan (wander, splat (-1.0f)), splat (-1.0f), select (lessThan (wander, one), wander, one));
-            wander.store (wanders + 4 * i);
+            wander = limitTo (walkLeak * wander + walkStep * generator.bipolar(), -1.0f, 1.0f);
+            wanders[i] = wander;
 
-            wowAt = wowAt + splat (settings.wowStep[i]);
-            wowAt = select (greaterThan (wowAt, splat (twoPi)), wowAt - splat (twoPi), wowAt);
+            wowAt = wowAt + settings.wowStep[i];
+            wowAt = select (greaterThan (wowAt, splat<T> (twoPi)), wowAt - twoPi, wowAt);
 
             if (! (settings.flutterRate[i] == flutterRate))
             {
                 flutterRate = settings.flutterRate[i];
-                flutterStep = (splat (flutterRate) + channelStep) * splat (twoPi) / splat (sr);
+                flutterStep = (flutterRate + flutterRateOffset) * twoPi / sr;
             }
             flutterAt = flutterAt + flutterStep;
-            flutterAt = select (greaterThan (flutterAt, splat (twoPi)), flutterAt - splat (twoPi), flutterAt);
+            flutterAt = select (greaterThan (flutterAt, splat<T> (twoPi)), flutterAt - twoPi, flutterAt);
 
-            // Wow and flutter of both channels fill the four lanes of one sine.
-            interleaveLow (wowAt + wowOff, flutterOff + flutterAt).store (sineArgs + 4 * i);
+            wowArgs[i] = wowAt + wowOffset;
+            flutterArgs[i] = flutterOffset + flutterAt;
         }
 
         for (int i = 0; i < n; ++i)
         {
-            const auto args = Float4::load (sineArgs + 4 * i);
-            const auto sines = allSet (lessThan (abs (args), splat (fastSinLimit)))
-                ? sineKernel (args)
-                : sinesOneChannelAtATime (evenLanes (args), oddLanes (args));
-
-            const auto delayMs = evenLanes (sines) * splat (settings.wowDepth[i]) + splat (baseDelayMs)
-                + oddLanes (sines) * splat (settings.flutterDepth[i]) + splat (settings.drift[i]) * Float4::load (wanders + 4 * i) * splat (2.5f);
-
-            auto delaySamples = splat (sr) * delayMs * splat (0.001f);
-            delaySamples = select (lessThan (delaySamples, one), one, select (lessThan (delaySamples, maxDelaySamples), delaySamples, maxDelaySamples));
-            delaySamples.store (delays + 4 * i);
+            T wowSine, flutterSine;
+            sinesOf (wowArgs[i], flutterArgs[i], wowSine, flutterSine);
+            const auto delayMs = wowSine * settings.wowDepth[i] + baseDelayMs
+                + flutterSine * settings.flutterDepth[i] + settings.drift[i] * wanders[i] * 2.5f;
+            delays[i] = limitTo (sr * delayMs * 0.001f, 1.0f, maxDelaySamples);
         }
 
         for (int i = 0; i < n; ++i)
         {
-            firstLine[firstPos] = finiteOrZero (firstSamples[i]);
-            secondLine[secondPos] = finiteOrZero (secondSamples[i]);
-
-            const auto positions = Float4::of ((float) firstPos, (float) secondPos, 0.0f, 0.0f);
-            const auto out = finiteOrZero (readLinearTwo (firstLine, secondLine, bufferLength, positions - Float4::load (delays + 4 * i)));
-
-            alignas (16) float lanes[4];
-            out.store (lanes);
-            firstSamples[i] = lanes[0];
-            secondSamples[i] = lanes[1];
-            firstPos = firstPos + 1 < bufferLength ? firstPos + 1 : 0;
-            secondPos = secondPos + 1 < bufferLength ? secondPos + 1 : 0;
+            lines.put (finiteOrZero (sampleAt<T> (channels, start + i)));
+            setSample (channels, start + i, finiteOrZero (readAt (lines, lines.writeIndex() - delays[i])));
+            lines.advance (bufferLength);
         }
 
-        writePos[c] = firstPos;
-        writePos[c + 1] = secondPos;
-        wowAt.storeTwo (&wowPhase[c]);
-        flutterAt.storeTwo (&flutterPhase[c]);
-        wander.storeTwo (&walk[c]);
-        state.storeTwo (&rng[c]);
+        L::store (&wowPhase[ch], wowAt);
+        L::store (&flutterPhase[ch], flutterAt);
+        L::store (&walk[ch], wander);
+        L::store (&rng[ch], generator);
     }
 } // namespace engine

@@ -37,8 +37,11 @@ namespace engine
     private:
         struct Settings;
 
-        void run (juce::AudioBuffer<float>& buffer, bool inPairs) noexcept;
-        void runChannel (int ch, float* samples, const Settings& settings) noexcept;
-        void runPair (int first, float* firstSamples, float* secondSamples, const Settings& settings) noexcept;
+        void processBuffer (juce::AudioBuffer<float>& buffer, bool inPairs) noexcept;
+
+        // The arithmetic of one channel (float) or of the pair from channel ch on (Float4), over the
+        // stretch of samples from start on of the channels that channels points to.
+        template <typename T>
+        void run (std::size_t ch, float* const* channels, int start, const Settings& settings) noexcept;
     };
 } // namespace engine
