@@ -356,9 +356,10 @@ juce::Array<juce::File> PresetManager::getUserPresetFiles()
         return presets;
 
     // Names that are not text are left out; the rest are matched without regard to case.
+    // A listed name holds no separator and is never "." or "..", so the path is that very entry.
     for (const auto& name : textNamesIn (folder))
     {
-        const auto file = directChildOf (folder, name);
+        const juce::File file (folder.getFullPathName() + juce::File::getSeparatorString() + name);
         if (hasPresetExtension (file) && isRegularFile (file))
             presets.add (file);
     }

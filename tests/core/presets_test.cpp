@@ -426,12 +426,13 @@ TEST_F (UserPresetTest, ListingHoldsOnlyPresetFilesInTheFolderOrderedWithoutCase
         ASSERT_TRUE (folder.getChildFile (name).replaceWithText ("x"));
     ASSERT_TRUE (folder.getChildFile ("dir.vlpreset").createDirectory().wasOk());
     ASSERT_TRUE (folder.getChildFile ("sub").getChildFile ("inner.vlpreset").create().wasOk());
+    ASSERT_TRUE (writeByteNamedFile (folder, "back\\slash.vlpreset", "x")); // a legal name here
 
     juce::StringArray listed;
     for (const auto& file : PresetManager::getUserPresetFiles())
         listed.add (file.getFileName());
 
-    EXPECT_EQ (listed, juce::StringArray ({ ".hidden.vlpreset", "A.vlpreset", "b.vlpreset", "x.VLPRESET", "_z.vlpreset" }));
+    EXPECT_EQ (listed, juce::StringArray ({ ".hidden.vlpreset", "A.vlpreset", "b.vlpreset", "back\\slash.vlpreset", "x.VLPRESET", "_z.vlpreset" }));
 }
 
 TEST_F (UserPresetTest, ListingLeavesOutNamesThatAreNotUtf8)
