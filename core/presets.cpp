@@ -9,7 +9,11 @@
 #include <filesystem>
 #else
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -43,6 +47,11 @@ namespace
         return file != juce::File() && file.getParentDirectory() == folder;
     }
 
+    bool hasPresetExtension (const juce::File& file)
+    {
+        return file.getFileName().endsWithIgnoreCase (presetExtension);
+    }
+
     // A plain file, reached directly or through a link. JUCE counts a device or a named pipe as a
     // file too: one reads without end, the other blocks until something writes to it.
     bool isRegularFile (const juce::File& file)
@@ -57,6 +66,55 @@ namespace
         struct stat info;
         return stat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
 #endif
+    }
+
+#if ! JUCE_WINDOWS
+    // True when the bytes JUCE takes as the home folder are text. JUCE turns them into a string
+    // as they are, sizing it by decoding them and then copying them raw, so bytes that are not
+    // well-formed UTF-8 overrun it.
+    bool homeFolderIsText()
+    {
+        const char* home = std::getenv ("HOME");
+        const auto* account = home == nullptr ? getpwuid (getuid()) : nullptr;
+
+        if (account != nullptr)
+            home = account->pw_dir;
+
+        return home == nullptr || isWellFormedUtf8 (home, std::strlen (home));
+    }
+#endif
+
+    // The names of the entries directly in the folder that are well-formed UTF-8, leaving out "."
+    // and "..". Read without JUCE's directory iterator, which makes a string of every name's
+    // bytes unchecked: a name from another code page overruns that string.
+    juce::StringArray textNamesIn (const juce::File& folder)
+    {
+        juce::StringArray names;
+
+#if JUCE_WINDOWS
+        std::error_code error;
+        for (std::filesystem::directory_iterator it (std::filesystem::path (folder.getFullPathName().toWideCharPointer()), error), end;
+             ! error && it != end;
+             it.increment (error))
+            names.add (juce::String (it->path().filename().wstring().c_str()));
+#else
+        auto* directory = opendir (folder.getFullPathName().toRawUTF8());
+        if (directory == nullptr)
+            return names;
+
+        while (const auto* entry = readdir (directory))
+        {
+            const auto* name = entry->d_name;
+            const auto length = std::strlen (name);
+
+            if (std::strcmp (name, ".") != 0 && std::strcmp (name, "..") != 0 && isWellFormedUtf8 (name, length))
+                names.add (juce::String::fromUTF8 (name, (int) length));
+        }
+
+        closedir (directory);
+#endif
+
+        return names;
     }
 
     // File systems limit a name to 255 bytes; ours holds its UTF-8 text and the extension.
@@ -277,6 +335,13 @@ void PresetManager::nextPreset()
 
 juce::File PresetManager::getPresetFolder()
 {
+#if ! JUCE_WINDOWS
+    // No folder at all rather than one under a home path JUCE cannot hold: nothing is listed and
+    // a save fails.
+    if (! homeFolderIsText())
+        return {};
+#endif
+
     return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
         .getChildFile ("Ostrandia")
         .getChildFile ("Brimvale")
@@ -290,10 +355,14 @@ juce::Array<juce::File> PresetManager::getUserPresetFiles()
     if (! folder.isDirectory())
         return presets;
 
-    // JUCE matches wildcards case-sensitively on Linux, so the extension is checked here.
-    for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, "*"))
-        if (file.getFileName().matchesWildcard ("*" + presetExtension, true) && isRegularFile (file))
+    // Names that are not text are left out; the rest are matched without regard to case.
+    // A listed name holds no separator and is never "." or "..", so the path is that very entry.
+    for (const auto& name : textNamesIn (folder))
+    {
+        const juce::File file (folder.getFullPathName() + juce::File::getSeparatorString() + name);
+        if (hasPresetExtension (file) && isRegularFile (file))
             presets.add (file);
+    }
 
     std::sort (presets.begin(), presets.end(), [] (const juce::File& a, const juce::File& b)
         {
@@ -355,7 +424,15 @@ bool PresetManager::savePreset (const juce::String& name, const juce::String& ca
     if (folder.createDirectory().failed())
         return false;
 
-    const auto target = presetFileFor (name);
+    return writePresetFile (folder, presetFileFor (name), name, category, description);
+}
+
+bool PresetManager::writePresetFile (const juce::File& folder,
+    const juce::File& target,
+    const juce::String& name,
+    const juce::String& category,
+    const juce::String& description)
+{
     if (! isDirectlyIn (target, folder) || target.isDirectory())
         return false;
 
@@ -403,10 +480,23 @@ bool PresetManager::saveCurrentAsUserPreset()
     if (name.isEmpty())
         name = untitledName;
 
-    if (isFactoryPreset)
-        name += " User";
+    const juce::String category ("User"), description ("User preset saved from Brimvale.");
 
-    return savePreset (name, "User", "User preset saved from Brimvale.");
+    if (isFactoryPreset)
+        return savePreset (name + " User", category, description);
+
+    // A user preset goes back to the file it came from: its name need not be the one its file
+    // was saved under (a copied or renamed file), and two names can share a derived file name,
+    // so a file derived from the name could be another preset's. Only a preset file that is still
+    // there, directly in the presets folder, is written back; for any other the file comes from
+    // the name, as for a factory preset.
+    const auto folder = getPresetFolder();
+    const auto loaded = currentUserPresetFile;
+
+    if (isDirectlyIn (loaded, folder) && hasPresetExtension (loaded) && isRegularFile (loaded))
+        return writePresetFile (folder, loaded, name, category, description);
+
+    return savePreset (name, category, description);
 }
 
 bool PresetManager::loadPresetFile (const juce::File& file)
@@ -452,7 +542,7 @@ bool PresetManager::deleteCurrentUserPreset()
     if (isFactoryPreset
         || file.getFullPathName().isEmpty()
         || ! file.existsAsFile()
-        || ! file.getFileName().endsWithIgnoreCase (presetExtension)
+        || ! hasPresetExtension (file)
         || ! isDirectlyIn (file, getPresetFolder()))
         return false;
 

@@ -78,11 +78,13 @@ public:
     const std::vector<FactoryPreset>& factoryPresets() const { return getFactoryPresets(); }
 
     // Ostrandia/Brimvale/Presets in the user's application-data folder; worked out on every call.
+    // None (the empty File) when the home folder's path is not well-formed UTF-8.
     static juce::File getPresetFolder();
 
     // The ".vlpreset" files directly in the presets folder (any case of the extension, hidden
     // files included), ordered by name without regard to case. Only regular files count, or links
-    // to them: never a device, a named pipe or a folder.
+    // to them: never a device, a named pipe or a folder. A name that is not well-formed UTF-8 is
+    // left out.
     static juce::Array<juce::File> getUserPresetFiles();
 
     // The file name a save under this preset name writes: the whole name made legal, plus
@@ -98,6 +100,9 @@ public:
         const juce::String& description) const;
 
     bool savePreset (const juce::String& name, const juce::String& category, const juce::String& description);
+    // A factory preset saves to the file of its name with " User" added. A user preset keeps its
+    // name and goes back to the file it was loaded from or saved to, while that is still a preset
+    // file directly in the presets folder; otherwise to the file of its name.
     bool saveCurrentAsUserPreset();
     // Reads a regular file of at most 1 MiB, whatever its reported size; anything else, any bytes
     // that are not well-formed in their encoding and any text that is not safe to parse are
@@ -110,6 +115,14 @@ public:
     juce::CriticalSection& getLock() const noexcept { return lock; }
 
 private:
+    // Writes the preset to the target, which must lie directly in the folder, and makes it the
+    // current user preset; an earlier file there is replaced whole or left as it was.
+    bool writePresetFile (const juce::File& folder,
+        const juce::File& target,
+        const juce::String& name,
+        const juce::String& category,
+        const juce::String& description);
+
     juce::AudioProcessorValueTreeState* parameterTree = nullptr;
     int currentIndex = 0;
     juce::String currentName;

@@ -192,11 +192,11 @@ namespace quarrow
         {
             askToDeleteCurrentUserPreset();
         }
-        else if (result >= firstFactoryItemId && result < firstFactoryItemId + 1000)
+        else if (result >= firstFactoryItemId && result < firstUserItemId)
         {
             processor.selectFactoryPreset (result - firstFactoryItemId);
         }
-        else if (result >= firstUserItemId && result <= lastUserItemId)
+        else if (result >= firstUserItemId)
         {
             // The file the item showed, not whatever sits at that index now: files may have been
             // added or removed while the menu was open.

@@ -17,15 +17,15 @@ namespace quarrow
     class PresetBrowser : public juce::Component
     {
     public:
-        // Menu item ids.
+        // Menu item ids. User items run from firstUserItemId upwards with no last id, so every
+        // listed file can be chosen however many there are; nothing else takes an id from there.
         enum MenuIds
         {
             saveItemId = 1,
             deleteItemId = 2,
+            noUserPresetsItemId = 3,
             firstFactoryItemId = 1000,
-            firstUserItemId = 2000,
-            lastUserItemId = 2998,
-            noUserPresetsItemId = 2999
+            firstUserItemId = 2000
         };
 
         // Asks the user a yes/no question without blocking and later calls back with true for

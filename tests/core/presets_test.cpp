@@ -1,14 +1,17 @@
 #include "core/presets.h"
 #include "core/processor.h"
+#include "tests/support/byte_named_files.h"
 #include "tests/support/nested_xml.h"
 #include "tests/support/test_home.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <optional>
 #include <thread>
+#include <tuple>
 
 #include <signal.h>
 #include <sys/resource.h>
@@ -423,12 +426,151 @@ TEST_F (UserPresetTest, ListingHoldsOnlyPresetFilesInTheFolderOrderedWithoutCase
         ASSERT_TRUE (folder.getChildFile (name).replaceWithText ("x"));
     ASSERT_TRUE (folder.getChildFile ("dir.vlpreset").createDirectory().wasOk());
     ASSERT_TRUE (folder.getChildFile ("sub").getChildFile ("inner.vlpreset").create().wasOk());
+    ASSERT_TRUE (writeByteNamedFile (folder, "back\\slash.vlpreset", "x")); // a legal name here
 
     juce::StringArray listed;
     for (const auto& file : PresetManager::getUserPresetFiles())
         listed.add (file.getFileName());
 
-    EXPECT_EQ (listed, juce::StringArray ({ ".hidden.vlpreset", "A.vlpreset", "b.vlpreset", "x.VLPRESET", "_z.vlpreset" }));
+    EXPECT_EQ (listed, juce::StringArray ({ ".hidden.vlpreset", "A.vlpreset", "b.vlpreset", "back\\slash.vlpreset", "x.VLPRESET", "_z.vlpreset" }));
+}
+
+TEST_F (UserPresetTest, ListingLeavesOutNamesThatAreNotUtf8)
+{
+    // A preset pack unpacked with Latin-1 names, and worse. Such names never become text: JUCE
+    // sizes a string by decoding its bytes and then copies them raw, so some of these overrun it.
+    const auto folder = PresetManager::getPresetFolder();
+    ASSERT_TRUE (folder.createDirectory().wasOk());
+    const FolderRemovedByBytes removed (folder);
+
+    const std::string preset = "<VelloranPreset presetName=\"Good\"><Parameters><Parameter id=\"memory\" value=\"1900\"/></Parameters></VelloranPreset>";
+    const std::string malformed[] = {
+        "Caf\xE9.vlpreset",
+        "\x80" + std::string (200, 'A') + ".vlpreset",
+        "abc\xE9",
+        "cut\xE6\xB0.vlpreset", // a sequence cut short by the dot
+        "over\xC0\xAElong.vlpreset", // an over-long '.'
+        "surrogate\xED\xA0\x80.vlpreset",
+    };
+    for (const auto& name : malformed)
+        ASSERT_TRUE (writeByteNamedFile (folder, name, preset));
+    ASSERT_TRUE (writeByteNamedFile (folder, "Good.vlpreset", preset));
+    ASSERT_TRUE (writeByteNamedFile (folder, "Caf\xC3\xA9.vlpreset", preset));
+
+    juce::StringArray listed;
+    for (const auto& file : PresetManager::getUserPresetFiles())
+    {
+        listed.add (file.getFileName());
+        EXPECT_TRUE (manager.loadPresetFile (file)) << file.getFileName();
+    }
+
+    EXPECT_EQ (listed, juce::StringArray (juce::String::fromUTF8 ("Caf\xC3\xA9.vlpreset"), "Good.vlpreset"));
+}
+
+TEST_F (UserPresetTest, AHomeWhosePathIsNotUtf8GivesNoPresetsFolder)
+{
+    // JUCE builds the home folder from HOME's bytes as they are, the way it builds a listed name.
+    const std::string home = std::getenv ("HOME");
+    const auto strangeHome = home + "/home\x80" + std::string (200, 'A');
+    ASSERT_EQ (mkdir (strangeHome.c_str(), 0700), 0);
+    const FolderRemovedByBytes removed (strangeHome);
+
+    setenv ("HOME", strangeHome.c_str(), 1);
+    const auto folder = PresetManager::getPresetFolder();
+    const auto listed = PresetManager::getUserPresetFiles();
+    const auto saved = manager.saveCurrentAsUserPreset();
+    setenv ("HOME", home.c_str(), 1);
+
+    EXPECT_EQ (folder, juce::File());
+    EXPECT_TRUE (listed.isEmpty());
+    EXPECT_FALSE (saved);
+    EXPECT_TRUE (manager.isCurrentFactoryPreset());
+    EXPECT_EQ (PresetManager::getPresetFolder().getParentDirectory().getParentDirectory().getParentDirectory().getParentDirectory(), testHome());
+}
+
+TEST_F (UserPresetTest, SavingALoadedUserPresetWritesBackToItsOwnFile)
+{
+    const auto folder = PresetManager::getPresetFolder();
+    ASSERT_TRUE (folder.createDirectory().wasOk());
+
+    const auto presetText = [] (const juce::String& name, int mix)
+    {
+        return "<VelloranPreset presetName=\"" + name + "\"><Parameters><Parameter id=\"mix\" value=\""
+            + juce::String (mix) + "\"/></Parameters></VelloranPreset>";
+    };
+
+    struct Case
+    {
+        const char* fileName;
+        const char* presetName;
+        const char* neighbourFileName; // the file a save derived from the name would write
+        const char* neighbourPresetName;
+    };
+
+    const Case cases[] = {
+        { "Bass copy.vlpreset", "Bass", "Bass.vlpreset", "Bass" },
+        { "Lead: Big.vlpreset", "Lead: Big", "Lead Big.vlpreset", "Lead Big" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.fileName);
+        const auto loaded = folder.getChildFile (c.fileName);
+        const auto neighbour = folder.getChildFile (c.neighbourFileName);
+        ASSERT_TRUE (loaded.replaceWithText (presetText (c.presetName, 10)));
+        ASSERT_TRUE (neighbour.replaceWithText (presetText (c.neighbourPresetName, 10)));
+        const auto neighbourText = neighbour.loadFileAsString();
+
+        ASSERT_TRUE (manager.loadPresetFile (loaded));
+        setParameterValue (tree, "mix", 90.0f);
+        ASSERT_TRUE (manager.saveCurrentAsUserPreset());
+
+        EXPECT_EQ (manager.getCurrentUserPresetFile(), loaded);
+        EXPECT_EQ (manager.getCurrentName(), c.presetName);
+        EXPECT_EQ (neighbour.loadFileAsString(), neighbourText);
+
+        const auto xml = juce::parseXML (loaded);
+        ASSERT_NE (xml, nullptr);
+        EXPECT_EQ (xml->getStringAttribute ("presetName"), c.presetName);
+        EXPECT_TRUE (loaded.loadFileAsString().contains ("<Parameter id=\"mix\" value=\"90.0\"/>"));
+    }
+
+    EXPECT_EQ (PresetManager::getUserPresetFiles().size(), 4);
+
+    // A preset file in the folder that is a link to a file outside: the save replaces the link
+    // with a file of its own and never writes through it.
+    const auto outside = writeScratch ("outside.xml", presetText ("Linked", 10));
+    const auto linked = folder.getChildFile ("Linked.vlpreset");
+    ASSERT_TRUE (outside.createSymbolicLink (linked, true));
+    ASSERT_TRUE (manager.loadPresetFile (linked));
+    setParameterValue (tree, "mix", 90.0f);
+    ASSERT_TRUE (manager.saveCurrentAsUserPreset());
+    EXPECT_EQ (manager.getCurrentUserPresetFile(), linked);
+    EXPECT_FALSE (linked.isSymbolicLink());
+    EXPECT_TRUE (linked.loadFileAsString().contains ("<Parameter id=\"mix\" value=\"90.0\"/>"));
+    EXPECT_EQ (outside.loadFileAsString(), presetText ("Linked", 10));
+
+    // The loaded file is gone, or no longer a file: the save goes to the file of the name, as a
+    // save of a factory preset does, and never recreates or replaces what took its place.
+    const auto gone = folder.getChildFile ("Gone.vlpreset");
+    const auto taken = folder.getChildFile ("Taken.vlpreset");
+    for (const auto& [loaded, presetName, replaceWithFolder] : { std::tuple { gone, "Gone Name", false }, std::tuple { taken, "Taken Name", true } })
+    {
+        SCOPED_TRACE (presetName);
+        ASSERT_TRUE (loaded.replaceWithText (presetText (presetName, 10)));
+        ASSERT_TRUE (manager.loadPresetFile (loaded));
+        ASSERT_TRUE (loaded.deleteFile());
+        if (replaceWithFolder)
+        {
+            ASSERT_TRUE (loaded.createDirectory().wasOk());
+        }
+
+        ASSERT_TRUE (manager.saveCurrentAsUserPreset());
+        EXPECT_EQ (manager.getCurrentUserPresetFile(), folder.getChildFile (juce::String (presetName) + ".vlpreset"));
+        EXPECT_EQ (manager.getCurrentName(), presetName);
+        EXPECT_EQ (loaded.exists(), replaceWithFolder);
+        EXPECT_EQ (loaded.isDirectory(), replaceWithFolder);
+    }
 }
 
 TEST_F (UserPresetTest, LoadingAppliesListedValuesAndRefusesForeignFiles)

@@ -1027,11 +1027,14 @@ TEST (EditorTest, TickRepaintsThePresetBarWhenTheCurrentPresetChangesElsewhere)
         { "a state load, which keeps the preset", [&]
             { f.processor.setStateInformation (otherState.getData(), (int) otherState.getSize()); },
             false },
-        { "a save, which makes its own file current", [&]
+        { "a save, which writes back to the file that is current", [&]
             { presets.saveCurrentAsUserPreset(); },
-            true },
+            false },
         { "a delete, back to the last factory preset", [&]
             { presets.deleteCurrentUserPreset(); },
+            true },
+        { "a save of the factory preset, which makes its own file current", [&]
+            { presets.saveCurrentAsUserPreset(); },
             true },
     };
 

@@ -1,11 +1,13 @@
 #include "core/processor.h"
 #include "editor/preset_browser.h"
+#include "tests/support/byte_named_files.h"
 #include "tests/editor/recording_renderer.h"
 #include "tests/editor/widget_paint.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 #include <vector>
 
 namespace
@@ -195,7 +197,7 @@ TEST_F (PresetBrowserTest, EmptyUserFolderShowsOneDisabledPlaceholder)
 {
     const auto user = itemsOf (*subMenuOf (browser->buildPresetMenu(), "User"));
     ASSERT_EQ (user.size(), 1u);
-    EXPECT_EQ (user[0].id, 2999);
+    EXPECT_EQ (user[0].id, 3);
     EXPECT_EQ (user[0].text, "No user presets");
     EXPECT_FALSE (user[0].enabled);
     EXPECT_FALSE (user[0].ticked);
@@ -239,6 +241,73 @@ TEST_F (PresetBrowserTest, MenuResultsActOnTheItemsTheMenuShowed)
     menuCallback (1);
     EXPECT_TRUE (PresetManager::presetFileFor (getFactoryPresets()[7].name + " User").existsAsFile());
     EXPECT_TRUE (questions.isEmpty());
+}
+
+TEST_F (PresetBrowserTest, EveryUserPresetCanBeChosenHoweverManyThereAre)
+{
+    const auto folder = PresetManager::getPresetFolder();
+    ASSERT_TRUE (folder.createDirectory().wasOk());
+    constexpr int count = 1005;
+
+    for (int i = 0; i < count; ++i)
+    {
+        const auto name = "P" + juce::String (i).paddedLeft ('0', 4);
+        ASSERT_TRUE (folder.getChildFile (name + ".vlpreset").replaceWithText ("<VelloranPreset presetName=\"" + name + "\"/>"));
+    }
+
+    manager().loadFactoryPreset (3);
+    browser->showPresetMenu();
+    ASSERT_TRUE (menuCallback != nullptr);
+
+    // No id is carried by two items, across the factory list, the user list and the actions.
+    std::set<int> ids;
+    int items = 0;
+    for (juce::PopupMenu::MenuItemIterator it (shownMenu, true); it.next();)
+    {
+        if (it.getItem().subMenu == nullptr && ! it.getItem().isSeparator)
+        {
+            ids.insert (it.getItem().itemID);
+            ++items;
+        }
+    }
+    EXPECT_EQ ((int) ids.size(), items);
+    EXPECT_EQ (items, factoryCount() + count + 2);
+
+    const auto user = itemsOf (*subMenuOf (shownMenu, "User"));
+    ASSERT_EQ ((int) user.size(), count);
+    EXPECT_EQ (user[0].id, 2000);
+
+    for (const auto index : { 998, 999, count - 1 })
+    {
+        SCOPED_TRACE (index);
+        manager().loadFactoryPreset (3);
+        menuCallback (user[(size_t) index].id);
+        EXPECT_FALSE (manager().isCurrentFactoryPreset());
+        EXPECT_EQ (manager().getCurrentName(), "P" + juce::String (index).paddedLeft ('0', 4));
+        EXPECT_EQ (manager().getCurrentUserPresetFile(), folder.getChildFile (user[(size_t) index].text + ".vlpreset"));
+    }
+}
+
+TEST_F (PresetBrowserTest, MenuLeavesOutFilesWhoseNamesAreNotUtf8)
+{
+    const auto folder = PresetManager::getPresetFolder();
+    ASSERT_TRUE (folder.createDirectory().wasOk());
+    const FolderRemovedByBytes removed (folder);
+
+    for (const auto& name : { std::string ("Caf\xE9.vlpreset"), "\x80" + std::string (200, 'A') + ".vlpreset", std::string ("abc\xE9") })
+        ASSERT_TRUE (writeByteNamedFile (folder, name, "<VelloranPreset presetName=\"Strange\"/>"));
+    const auto good = saveUserPreset ("Good");
+    manager().loadFactoryPreset (1);
+
+    browser->showPresetMenu();
+    ASSERT_TRUE (menuCallback != nullptr);
+    const auto user = itemsOf (*subMenuOf (shownMenu, "User"));
+    ASSERT_EQ (user.size(), 1u);
+    EXPECT_EQ (user[0].text, "Good");
+
+    menuCallback (user[0].id);
+    EXPECT_EQ (manager().getCurrentUserPresetFile(), good);
+    EXPECT_EQ (manager().getCurrentName(), "Good");
 }
 
 TEST_F (PresetBrowserTest, DeletingAsksFirstAndOnlyDeleteDeletesTheFileItAskedAbout)
