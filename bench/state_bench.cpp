@@ -3,6 +3,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <functional>
+#include <string>
+#include <vector>
+
 namespace
 {
     // The check every outside document passes before parsing, on a real saved state and on a
@@ -66,8 +70,103 @@ namespace
         if (text.size() <= (size_t) maximumStateTextBytes)
             state.SetBytesProcessed ((int64_t) state.iterations() * (int64_t) text.size());
     }
+
+    // Four letters counting down from "zzzz": names that are all different and each sorts before
+    // the one before it, so every name JUCE's global string pool takes goes in at the front.
+    std::string descendingName (size_t index)
+    {
+        auto number = 26 * 26 * 26 * 26 - 1 - index;
+        std::string name (4, 'a');
+        for (auto position = name.rbegin(); position != name.rend(); ++position, number /= 26)
+            *position += (char) (number % 26);
+        return name;
+    }
+
+    struct WorstShape
+    {
+        const char* name;
+        std::string head;
+        std::function<std::string (size_t)> entry;
+        std::string tail;
+    };
+
+    // Elements nested 31 deep inside the root: as deep as the check lets a document go.
+    std::string nestedToTheLimit (size_t)
+    {
+        std::string entry;
+        for (int level = 0; level < 31; ++level)
+            entry += "<x>";
+        for (int level = 0; level < 31; ++level)
+            entry += "</x>";
+        return entry;
+    }
+
+    // Hostile or unlucky states at the largest size read: a head, one kind of entry over and
+    // over, and a tail. Each is either refused by the check or loaded.
+    const std::vector<WorstShape>& worstShapes()
+    {
+        static const std::string root = "<VelloranState activeABSlot=\"A\">", end = "</VelloranState>";
+        static const std::vector<WorstShape> shapes = {
+            { "ampersands without a semicolon", root, [] (size_t) { return std::string ("&"); }, end },
+            { "ampersands, one semicolon at the end", root, [] (size_t) { return std::string ("&a"); }, ";" + end },
+            { "unknown entities in text", root, [] (size_t) { return std::string ("&<x/>;"); }, end },
+            { "unknown entities in an attribute", "<VelloranState a=\"", [] (size_t) { return std::string ("&<a><b/></a>;"); }, "\"/>" },
+            { "valid entities in text", root + "<PARAMETERS>", [] (size_t) { return std::string ("&amp;&lt;&gt;&quot;&apos;&#10;&#x1F3B8;"); }, "</PARAMETERS>" + end },
+            { "valid entities in an attribute", "<VelloranState><PARAMETERS visualsEnabled=\"", [] (size_t) { return std::string ("a&amp;&#233;"); }, "\"/></VelloranState>" },
+            { "attributes with different names", "<VelloranState", [] (size_t i) { return " " + descendingName (i) + "=\"1\""; }, " activeABSlot=\"B\"/>" },
+            { "one long attribute value", "<VelloranState activeABSlot=\"", [] (size_t) { return std::string ("B"); }, "\"/>" },
+            { "siblings with different names", root + "<PARAMETERS>", [] (size_t i) { return "<" + descendingName (i) + "/>"; }, "</PARAMETERS>" + end },
+            { "nesting to the limit, over and over", root, nestedToTheLimit, end },
+            { "nesting past the limit", root, [] (size_t) { return std::string ("<x>"); }, end },
+            { "closing tag without its end, deep down", root + "<x><x><x><x><x><x><x><x><x><x><x><x><x><x><x><x><x><x><x><x><x><x><x><x><x><x><x><x><x><x><x></", [] (size_t) { return std::string ("x"); }, "" },
+            { "comments", root, [] (size_t) { return std::string ("<!---->"); }, end },
+            { "comments between text", root, [] (size_t) { return std::string ("x<!---->"); }, end },
+            { "CDATA sections", root, [] (size_t) { return std::string ("<![CDATA[x]]>"); }, end },
+            { "unfinished CDATA section", root + "<![CDATA[", [] (size_t) { return std::string ("]>"); }, "" },
+            { "processing instructions", root, [] (size_t) { return std::string ("<?p?>"); }, "<x/>" + end },
+            { "long text", root, [] (size_t) { return std::string ("x\r\n"); }, end },
+        };
+        return shapes;
+    }
+
+    std::string worstShapeText (const WorstShape& shape, size_t size)
+    {
+        auto text = shape.head;
+        for (size_t i = 0;; ++i)
+        {
+            const auto entry = shape.entry (i);
+            if (text.size() + entry.size() + shape.tail.size() > size)
+                break;
+
+            text += entry;
+        }
+        return text + shape.tail;
+    }
+
+    // Every shape restored through the processor, as a host restores a project. The string pool
+    // is emptied of the names a run left behind, so each run pays for its names again.
+    void restoreWorstShape (benchmark::State& state)
+    {
+        const auto& shape = worstShapes()[(size_t) state.range (0)];
+        const auto text = worstShapeText (shape, (size_t) state.range (1));
+        const auto block = stateBlockAround (text);
+        VelloranAudioProcessor processor;
+
+        for (auto _ : state)
+        {
+            processor.setStateInformation (block.getData(), (int) block.getSize());
+
+            state.PauseTiming();
+            juce::StringPool::getGlobalPool().garbageCollect();
+            state.ResumeTiming();
+        }
+
+        state.SetLabel (shape.name);
+        state.SetBytesProcessed ((int64_t) state.iterations() * (int64_t) text.size());
+    }
 } // namespace
 
 BENCHMARK (safeToParse)->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond);
 BENCHMARK (restoreState)->Unit (benchmark::kMicrosecond);
 BENCHMARK (restoreLargestState)->Args ({ 0, 0 })->Args ({ 1, 0 })->Args ({ 2, 0 })->Args ({ 3, 0 })->Args ({ 0, 1 })->Args ({ 3, 1 })->Unit (benchmark::kMicrosecond);
+BENCHMARK (restoreWorstShape)->ArgsProduct ({ benchmark::CreateDenseRange (0, 17, 1), { maximumStateTextBytes } })->Unit (benchmark::kMillisecond);
