@@ -131,6 +131,8 @@ bool containsDocumentTypeDeclaration (const juce::String& text)
     // Compared as bytes: every character of the declaration is ASCII, and in UTF-8 no byte of
     // another character is.
     static constexpr std::string_view declaration ("<!doctype");
+    const auto sameLetter = [] (char lower, char c) noexcept
+    { return lower == (c >= 'A' && c <= 'Z' ? (char) (c - 'A' + 'a') : c); };
     const std::string_view bytes (text.toRawUTF8(), text.getNumBytesAsUTF8());
 
     for (auto at = bytes.find ('<'); at != std::string_view::npos; at = bytes.find ('<', at + 1))
@@ -138,8 +140,7 @@ bool containsDocumentTypeDeclaration (const juce::String& text)
         if (bytes.size() - at < declaration.size())
             return false;
 
-        if (std::equal (declaration.begin() + 1, declaration.end(), bytes.begin() + (std::ptrdiff_t) at + 1, [] (char wanted, char c)
-                        { return wanted == (char) (c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); }))
+        if (std::equal (declaration.begin() + 1, declaration.end(), bytes.begin() + (std::ptrdiff_t) at + 1, sameLetter))
             return true;
     }
 
@@ -191,7 +192,8 @@ namespace
     class DocumentWalk
     {
     public:
-        DocumentWalk (TextPointer start, int depthLimit) : input (start), limit (depthLimit)
+        DocumentWalk (TextPointer start, int depthLimit) :
+            input (start), limit (depthLimit)
         {
         }
 
@@ -473,8 +475,11 @@ namespace
             }
 
             noteName (nameBetween (input, nameEnd));
-            if (refused)
+            if (refused || ++elements > maximumElementCount)
+            {
+                refused = true;
                 return Start::none;
+            }
 
             input = nameEnd;
             attributeNames.clear();
@@ -647,6 +652,7 @@ namespace
         std::vector<std::string_view> attributeNames;
         std::unordered_set<std::string_view> names;
         size_t attributeCopyBytes = 0;
+        int elements = 0;
         const int limit;
         bool outOfData = false;
         bool refused = false;

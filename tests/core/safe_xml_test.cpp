@@ -119,20 +119,19 @@ TEST (SafeToParseTest, OnlyPredefinedEntitiesAndCharacterReferencesAreRead)
         { "next to text", "a&amp;b&#10;c" },
     };
 
-    const auto inText = [] (const std::string& entity) { return "<r>" + entity + "</r>"; };
-    const auto inAttribute = [] (const std::string& entity) { return "<r a=\"" + entity + "\"/>"; };
+    const std::pair<std::string, std::string> places[] = { { "<r>", "</r>" }, { "<r a=\"", "\"/>" } };
 
-    for (const auto& place : { std::function<std::string (const std::string&)> (inText), std::function<std::string (const std::string&)> (inAttribute) })
+    for (const auto& [before, after] : places)
     {
         for (const auto& [name, entity] : refused)
         {
-            const auto text = place (entity);
+            const auto text = before + entity + after;
             EXPECT_FALSE (isSafeToParse (juce::String::fromUTF8 (text.data(), (int) text.size()))) << name << ": " << text;
         }
 
         for (const auto& [name, entity] : accepted)
         {
-            const auto text = place (entity);
+            const auto text = before + entity + after;
             const auto xml = parseOutsideDocument (juce::String::fromUTF8 (text.data(), (int) text.size()));
             EXPECT_NE (xml, nullptr) << name << ": " << text;
         }
@@ -157,13 +156,18 @@ TEST (SafeToParseTest, ShapesThatTheParserReadsInTimeOutOfProportionAreRefused)
         return text + "</r>";
     };
 
-    // Each piece of a value, an entity or the text between two, copies the value read so far.
-    const auto referencesInAValue = [] (const std::string& reference, int count)
+    const auto repeated = [] (const std::string& entry, int count)
     {
-        std::string text = "<r a=\"";
+        std::string text;
         for (int i = 0; i < count; ++i)
-            text += reference;
-        return text + "\"/>";
+            text += entry;
+        return text;
+    };
+
+    // Each piece of a value, an entity or the text between two, copies the value read so far.
+    const auto referencesInAValue = [&] (const std::string& reference, int count)
+    {
+        return "<r a=\"" + repeated (reference, count) + "\"/>";
     };
 
     const std::tuple<const char*, std::string, bool> cases[] = {
@@ -171,6 +175,8 @@ TEST (SafeToParseTest, ShapesThatTheParserReadsInTimeOutOfProportionAreRefused)
         { "257 names", distinctNames (257), false },
         { "257 names on elements", siblings (257), false },
         { "256 names on elements", siblings (256), true },
+        { "as many elements as read", "<r>" + repeated ("<x/>", maximumElementCount - 1) + "</r>", true },
+        { "one element more", "<r>" + repeated ("<x/>", maximumElementCount) + "</r>", false },
         { "a closing tag without its end", "<r><x></x", false },
         { "the root's closing tag without its end", "<r></r", false },
         { "a name of two thousand CJK characters", referencesInAValue ("&#27700;", 2000), true },
@@ -184,6 +190,11 @@ TEST (SafeToParseTest, ShapesThatTheParserReadsInTimeOutOfProportionAreRefused)
 
 TEST (SafeToParseTest, PresetNamesHoldingEveryCharacterTheWriterEscapesLoadBack)
 {
+    // Other tests may leave a file where the presets folder goes.
+    const auto folder = PresetManager::getPresetFolder();
+    ASSERT_TRUE (folder.isAChildOf (testHome()));
+    folder.deleteRecursively();
+
     VelloranAudioProcessor processor;
     const auto name = juce::String::fromUTF8 ("Tape & <Grief> \"one\" 'two'\t\r\n\x01^`~ caf\xc3\xa9 \xe6\xb0\xb4 \xf0\x9f\x8e\xb8");
     ASSERT_TRUE (processor.presetManager.savePreset (name, "User", "d"));
