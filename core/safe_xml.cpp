@@ -170,7 +170,7 @@ namespace
         return p;
     }
 
-    // Our documents use about twenty names. JUCE keeps every element and attribute name it reads
+    // Our documents use about a dozen names. JUCE keeps every element and attribute name it reads
     // in one sorted array for the whole program and moves the names behind a new one along to
     // make room, so a document of thousands of different names costs time in the square of them.
     constexpr size_t maximumDistinctNames = 256;
@@ -186,9 +186,11 @@ namespace
     constexpr int maximumReferenceDigits = 8;
 
     // Walks a text step for step as JUCE 7's XmlDocument parses it and records how deeply nested
-    // the elements it would build are. Every step moves the read position exactly as the parser's
-    // does; where they differed, markup hidden from this walk could still reach the parser. The
-    // parser's recursion becomes a count of the elements whose children are being read.
+    // the elements it would build are, how many there are, what names they use and what the
+    // parser would copy to read them, refusing the text at the first step past a limit. Every
+    // step moves the read position exactly as the parser's does; where they differed, markup
+    // hidden from this walk could still reach the parser. The parser's recursion becomes a count
+    // of the elements whose children are being read.
     class DocumentWalk
     {
     public:
