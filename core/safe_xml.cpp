@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 #include <string_view>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -127,7 +128,23 @@ std::optional<juce::String> decodeDocumentText (const void* data, size_t size)
 
 bool containsDocumentTypeDeclaration (const juce::String& text)
 {
-    return text.containsIgnoreCase ("<!doctype");
+    // Compared as bytes: every character of the declaration is ASCII, and in UTF-8 no byte of
+    // another character is.
+    static constexpr std::string_view declaration ("<!doctype");
+    const auto sameLetter = [] (char lower, char c) noexcept
+    { return lower == (c >= 'A' && c <= 'Z' ? (char) (c - 'A' + 'a') : c); };
+    const std::string_view bytes (text.toRawUTF8(), text.getNumBytesAsUTF8());
+
+    for (auto at = bytes.find ('<'); at != std::string_view::npos; at = bytes.find ('<', at + 1))
+    {
+        if (bytes.size() - at < declaration.size())
+            return false;
+
+        if (std::equal (declaration.begin() + 1, declaration.end(), bytes.begin() + (std::ptrdiff_t) at + 1, sameLetter))
+            return true;
+    }
+
+    return false;
 }
 
 namespace
@@ -153,15 +170,32 @@ namespace
         return p;
     }
 
+    // Our documents use about a dozen names. JUCE keeps every element and attribute name it reads
+    // in one sorted array for the whole program and moves the names behind a new one along to
+    // make room, so a document of thousands of different names costs time in the square of them.
+    constexpr size_t maximumDistinctNames = 256;
+
+    // JUCE's parser builds an attribute's value a piece at a time, an entity or a run of text
+    // between two entities, and each piece measures and copies the whole value read so far. The
+    // bytes it would copy over a whole document are held to this (a few milliseconds). A preset
+    // name of two thousand characters, each written as a character reference, stays well below.
+    constexpr size_t maximumAttributeCopyBytes = (size_t) 1 << 24;
+
+    // The longest character reference read: eight digits, JUCE's own limit for hexadecimal ones,
+    // and more than any code point needs in decimal (seven).
+    constexpr int maximumReferenceDigits = 8;
+
     // Walks a text step for step as JUCE 7's XmlDocument parses it and records how deeply nested
-    // the elements it would build are. Every step moves the read position exactly as the parser's
-    // does: a step that moved differently would let markup hidden from this walk reach the parser.
-    // The parser's recursion becomes a count of the elements whose children are being read.
-    class ElementDepthWalk
+    // the elements it would build are, how many there are, what names they use and what the
+    // parser would copy to read them, refusing the text at the first step past a limit. Every
+    // step moves the read position exactly as the parser's does: a step that moved differently
+    // would let markup hidden from this walk reach the parser. The parser's recursion becomes a
+    // count of the elements whose children are being read.
+    class DocumentWalk
     {
     public:
-        ElementDepthWalk (TextPointer start, int enclosingElements, int depthLimit, bool isEntityName) :
-            input (start), enclosing (enclosingElements), limit (depthLimit), insideEntityName (isEntityName)
+        DocumentWalk (TextPointer start, int depthLimit) :
+            input (start), limit (depthLimit)
         {
         }
 
@@ -171,15 +205,24 @@ namespace
             if (input.isEmpty() || ! skipHeader() || ! skipDocumentType())
                 return refused;
 
-            readElements (false);
-            return refused;
-        }
+            const auto first = readElementStart (0);
+            auto openLevels = first == Start::open ? 1 : 0;
 
-        // What the parser does with the markup in an unknown entity's name: elements one after the
-        // other until one cannot be read.
-        bool entityNameIsRefused()
-        {
-            readElements (true);
+            while (openLevels > 0 && ! refused)
+            {
+                switch (readChildStep (openLevels))
+                {
+                    case Step::next:
+                        break;
+                    case Step::descend:
+                        ++openLevels;
+                        break;
+                    case Step::finish:
+                        --openLevels;
+                        break;
+                }
+            }
+
             return refused;
         }
 
@@ -197,33 +240,6 @@ namespace
             descend,
             finish
         };
-
-        void readElements (bool oneAfterAnother)
-        {
-            do
-            {
-                const auto first = readElementStart (0);
-                if (first == Start::none)
-                    return;
-
-                auto openLevels = first == Start::open ? 1 : 0;
-
-                while (openLevels > 0 && ! refused)
-                {
-                    switch (readChildStep (openLevels))
-                    {
-                        case Step::next:
-                            break;
-                        case Step::descend:
-                            ++openLevels;
-                            break;
-                        case Step::finish:
-                            --openLevels;
-                            break;
-                    }
-                }
-            } while (oneAfterAnother && ! refused);
-        }
 
         juce::juce_wchar readNextChar() noexcept
         {
@@ -315,72 +331,72 @@ namespace
             return ! refused;
         }
 
-        // An entity after its '&'. Returns the name of an entity the parser does not know, which
-        // it reads in place of the entity's value.
-        juce::String readEntity()
+        // An entity, from its '&'. Our documents hold only the five entities XML predefines and
+        // character references, which the parser reads in a few steps. Anything else is refused:
+        // for an unknown name the parser searches the rest of the text for a ';', once for each
+        // '&', and reads the name as markup; a reference that is not a character would put a
+        // zero, half a surrogate pair or a sequence that is not UTF-8 into the text it builds.
+        void readEntity()
         {
             ++input;
 
-            for (auto [name, length] : { std::pair<const char*, int> { "amp;", 4 }, { "quot;", 5 }, { "apos;", 5 }, { "lt;", 3 }, { "gt;", 3 } })
+            for (auto [name, length] : { std::pair<const char*, int> { "amp;", 4 }, { "lt;", 3 }, { "gt;", 3 }, { "quot;", 5 }, { "apos;", 5 } })
             {
-                if (input.compareIgnoreCaseUpTo (juce::CharPointer_ASCII (name), length) == 0)
+                if (juce::CharacterFunctions::compareUpTo (input, juce::CharPointer_ASCII (name), length) == 0)
                 {
                     input += length;
-                    return {};
+                    return;
                 }
             }
 
-            if (*input == '#')
+            if (*input != '#')
             {
+                refused = true;
+                return;
+            }
+
+            ++input;
+            const auto hexadecimal = *input == 'x';
+            if (hexadecimal)
                 ++input;
 
-                if (*input == 'x' || *input == 'X')
-                {
-                    ++input;
+            juce::uint32 code = 0;
+            int digits = 0;
 
-                    for (int digits = 0; input[0] != ';'; ++input)
-                        if (juce::CharacterFunctions::getHexDigitValue (input[0]) < 0 || ++digits > 8)
-                            break;
-
-                    // The parser steps over whatever ended the digits, the text's end included,
-                    // and would go on reading memory past it.
-                    if (*input == 0)
-                        refused = true;
-                    else
-                        ++input;
-                }
-                else if (input[0] >= '0' && input[0] <= '9')
-                {
-                    for (int digits = 0;; ++input)
-                    {
-                        const auto c = input[0];
-                        if (c == 0)
-                            return {};
-                        if (c == ';' || ++digits > 12)
-                            break;
-                    }
-
-                    ++input;
-                }
-
-                return {};
-            }
-
-            const auto end = input.indexOf ((juce::juce_wchar) ';');
-            if (end < 0)
+            for (; *input != ';'; ++input)
             {
-                outOfData = true;
-                return {};
+                const auto c = *input;
+                const auto digit = hexadecimal ? juce::CharacterFunctions::getHexDigitValue (c)
+                                               : (c >= '0' && c <= '9' ? (int) (c - '0') : -1);
+
+                if (digit < 0 || ++digits > maximumReferenceDigits)
+                {
+                    refused = true;
+                    return;
+                }
+
+                code = code * (hexadecimal ? 16u : 10u) + (juce::uint32) digit;
             }
 
-            juce::String name (input, (size_t) end);
-            input += end + 1;
-            return name;
+            ++input;
+
+            if (digits == 0 || code == 0 || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff))
+                refused = true;
+        }
+
+        // The parser adds a value's pieces to it one at a time, copying what it has so far.
+        void countAttributeCopy (TextPointer valueStart)
+        {
+            attributeCopyBytes += (size_t) (input.getAddress() - valueStart.getAddress());
+
+            if (attributeCopyBytes > maximumAttributeCopyBytes)
+                refused = true;
         }
 
         void readQuotedString()
         {
             const auto quote = readNextChar();
+            const auto valueStart = input;
 
             while (! outOfData && ! refused)
             {
@@ -389,6 +405,7 @@ namespace
                     return;
 
                 --input;
+                countAttributeCopy (valueStart);
 
                 if (c == '&')
                 {
@@ -420,6 +437,19 @@ namespace
             }
         }
 
+        static std::string_view nameBetween (TextPointer start, TextPointer end) noexcept
+        {
+            return { start.getAddress(), (size_t) (end.getAddress() - start.getAddress()) };
+        }
+
+        void noteName (std::string_view name)
+        {
+            names.insert (name);
+
+            if (names.size() > maximumDistinctNames)
+                refused = true;
+        }
+
         // One start tag with its attributes, read where the parser's readNextElement reads one.
         Start readElementStart (int openLevels)
         {
@@ -440,7 +470,14 @@ namespace
                     return Start::none;
             }
 
-            if (enclosing + openLevels + 1 > limit)
+            if (openLevels + 1 > limit)
+            {
+                refused = true;
+                return Start::none;
+            }
+
+            noteName (nameBetween (input, nameEnd));
+            if (refused || ++elements > maximumElementCount)
             {
                 refused = true;
                 return Start::none;
@@ -480,9 +517,9 @@ namespace
                 if (! isNameCharacter (c))
                     return Start::closed;
 
-                const auto nameStart = input.getAddress();
+                const auto nameStart = input;
                 input = endOfName (input);
-                const std::string_view name (nameStart, (size_t) (input.getAddress() - nameStart));
+                const auto name = nameBetween (nameStart, input);
                 skipWhiteSpace();
 
                 if (readNextChar() != '=')
@@ -494,6 +531,7 @@ namespace
                     return Start::closed;
 
                 attributeNames.push_back (name);
+                noteName (name);
                 readQuotedString();
 
                 if (refused)
@@ -501,7 +539,7 @@ namespace
             }
         }
 
-        // The names are compared sorted, so an element with thousands of them costs no more than
+        // The names are compared sorted, so an element with many of them costs no more than
         // sorting them.
         bool repeatsAnAttributeName()
         {
@@ -525,8 +563,12 @@ namespace
             {
                 if (input[1] == '/')
                 {
+                    // Without its '>', the parser searches the rest of the text for one again
+                    // for each element that encloses it.
                     const auto end = input.indexOf ((juce::juce_wchar) '>');
-                    if (end >= 0)
+                    if (end < 0)
+                        refused = true;
+                    else
                         input += end + 1;
 
                     return Step::finish;
@@ -560,7 +602,7 @@ namespace
             // Text. The parser goes back to the start of the white space it skipped, and a
             // processing instruction there brings it back to the same place again and again.
             input = before;
-            const auto step = readText (openLevels);
+            const auto step = readText();
 
             if (step == Step::next && input == before && ! outOfData)
                 refused = true;
@@ -568,7 +610,7 @@ namespace
             return step;
         }
 
-        Step readText (int openLevels)
+        Step readText()
         {
             for (;;)
             {
@@ -595,22 +637,10 @@ namespace
 
                 if (c == '&')
                 {
-                    const auto name = readEntity();
+                    readEntity();
 
                     if (refused)
                         return Step::finish;
-
-                    // The parser reads markup out of such a name as children of this element.
-                    if (name.startsWithChar ('<') && name[1] != 0)
-                    {
-                        if (insideEntityName)
-                            refused = true;
-                        else
-                            refused = ElementDepthWalk (name.getCharPointer(), enclosing + openLevels, limit, true).entityNameIsRefused();
-
-                        if (refused)
-                            return Step::finish;
-                    }
 
                     continue;
                 }
@@ -622,9 +652,10 @@ namespace
 
         TextPointer input;
         std::vector<std::string_view> attributeNames;
-        const int enclosing;
+        std::unordered_set<std::string_view> names;
+        size_t attributeCopyBytes = 0;
+        int elements = 0;
         const int limit;
-        const bool insideEntityName;
         bool outOfData = false;
         bool refused = false;
     };
@@ -635,7 +666,7 @@ bool isSafeToParse (const juce::String& text, int depthLimit)
     const auto* bytes = text.toRawUTF8();
     return isWellFormedUtf8 (bytes, std::strlen (bytes))
         && ! containsDocumentTypeDeclaration (text)
-        && ! ElementDepthWalk (text.getCharPointer(), 0, depthLimit, false).documentIsRefused();
+        && ! DocumentWalk (text.getCharPointer(), depthLimit).documentIsRefused();
 }
 
 std::unique_ptr<juce::XmlElement> parseOutsideDocument (const juce::String& text)

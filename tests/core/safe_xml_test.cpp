@@ -10,6 +10,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <tuple>
 
 TEST (SafeToParseTest, NestingIsCountedAsTheParserReadsIt)
 {
@@ -41,13 +42,6 @@ TEST (SafeToParseTest, NestingIsCountedAsTheParserReadsIt)
         { "closes inside comments", "<x><!--</x>--><x><!--</x>--><x/></x></x>", 2, false },
         { "closes inside CDATA", "<x><![CDATA[</x>]]><x><![CDATA[</x>]]><x/></x></x>", 2, false },
 
-        // The parser reads markup out of an unknown entity's name, and a numeric entity swallows
-        // a comment's opening, leaving the elements behind it to be read.
-        { "markup in an entity's name", "<r>&<x><x><x/></x></x>;</r>", 3, false },
-        { "markup in an entity's name within the limit", "<r>&<x><x/></x>;</r>", 3, true },
-        { "comment opening inside a numeric entity", "<r>&#1<!--;<x><x><x/></x></x>--></r>", 3, false },
-        { "comment opening inside a hex entity", "<r>&#x<!--<x><x><x/></x></x>--></r>", 3, false },
-
         // A processing instruction before text sends the parser round in a loop for ever; an
         // unfinished hex entity at the end makes it read past the text.
         { "processing instruction before text", "<r><?p?>x</r>", 8, false },
@@ -66,7 +60,7 @@ TEST (SafeToParseTest, NestingIsCountedAsTheParserReadsIt)
 TEST (SafeToParseTest, AnElementWithARepeatedAttributeNameIsRefused)
 {
     std::string manyNames = "<r";
-    for (int i = 0; i < 2000; ++i)
+    for (int i = 0; i < 200; ++i)
         manyNames += " a" + std::to_string (i) + "=\"1\"";
 
     const std::pair<const char*, std::string> cases[] = {
@@ -74,7 +68,6 @@ TEST (SafeToParseTest, AnElementWithARepeatedAttributeNameIsRefused)
         { "repeated on a nested element", "<r><x><y id=\"a\" v=\"1\" id=\"b\"></y></x></r>" },
         { "repeated with other quotes", "<r a='1' a=\"2\"/>" },
         { "the last of many names repeats the first", manyNames + " a0=\"2\"/>" },
-        { "repeated in markup read out of an entity's name", "<r>&<x a=\"1\" a=\"2\"/>;</r>" },
     };
     for (const auto& [name, text] : cases)
         EXPECT_FALSE (isSafeToParse (juce::String::fromUTF8 (text.data(), (int) text.size()))) << name;
@@ -86,6 +79,132 @@ TEST (SafeToParseTest, AnElementWithARepeatedAttributeNameIsRefused)
     };
     for (const auto& [name, text] : distinct)
         EXPECT_TRUE (isSafeToParse (juce::String::fromUTF8 (text.data(), (int) text.size()))) << name;
+}
+
+TEST (SafeToParseTest, OnlyPredefinedEntitiesAndCharacterReferencesAreRead)
+{
+    // Each entity is tried in text and in an attribute value.
+    const std::pair<const char*, std::string> refused[] = {
+        { "a bare ampersand", "a & b" },
+        { "ampersands and no semicolon anywhere", "&&&&" },
+        { "an ampersand at the very end", "&" },
+        { "a predefined name without its semicolon", "&amp" },
+        { "a semicolon further on", "&amp b;" },
+        { "an unknown name", "&nbsp;" },
+        { "a predefined name in other letters", "&AMP;" },
+        { "markup for a name", "&<x/>;" },
+        { "nested markup for a name", "&<a><b/></a>;" },
+        { "no digits", "&#;" },
+        { "no hexadecimal digits", "&#x;" },
+        { "a letter among decimal digits", "&#12a;" },
+        { "a capital X", "&#X41;" },
+        { "nine decimal digits", "&#000000065;" },
+        { "nine hexadecimal digits", "&#x000000041;" },
+        { "a comment opening inside a reference", "&#1<!--;-->" },
+        { "a comment opening inside a hexadecimal reference", "&#x<!--;-->" },
+        { "an unfinished reference", "&#x1" },
+        { "character zero", "&#0;" },
+        { "past U+10FFFF", "&#x110000;" },
+        { "past U+10FFFF in decimal", "&#1114112;" },
+        { "half a surrogate pair", "&#xD800;" },
+        { "the other half in decimal", "&#57343;" },
+    };
+
+    const std::pair<const char*, std::string> accepted[] = {
+        { "the five predefined", "&amp;&lt;&gt;&quot;&apos;" },
+        { "what the writer makes of control characters", "&#9;&#10;&#13;&#1;" },
+        { "decimal", "&#233;&#1114111;" },
+        { "hexadecimal in both cases", "&#x1F3B8;&#x10ffff;&#xe9;" },
+        { "eight digits", "&#00000065;&#x00000041;" },
+        { "next to text", "a&amp;b&#10;c" },
+    };
+
+    const std::pair<std::string, std::string> places[] = { { "<r>", "</r>" }, { "<r a=\"", "\"/>" } };
+
+    for (const auto& [before, after] : places)
+    {
+        for (const auto& [name, entity] : refused)
+        {
+            const auto text = before + entity + after;
+            EXPECT_FALSE (isSafeToParse (juce::String::fromUTF8 (text.data(), (int) text.size()))) << name << ": " << text;
+        }
+
+        for (const auto& [name, entity] : accepted)
+        {
+            const auto text = before + entity + after;
+            const auto xml = parseOutsideDocument (juce::String::fromUTF8 (text.data(), (int) text.size()));
+            EXPECT_NE (xml, nullptr) << name << ": " << text;
+        }
+    }
+}
+
+TEST (SafeToParseTest, ShapesThatTheParserReadsInTimeOutOfProportionAreRefused)
+{
+    const auto distinctNames = [] (int count)
+    {
+        std::string text = "<r";
+        for (int i = 1; i < count; ++i)
+            text += " a" + std::to_string (i) + "=\"\"";
+        return text + "/>";
+    };
+
+    const auto siblings = [] (int count)
+    {
+        std::string text = "<r>";
+        for (int i = 1; i < count; ++i)
+            text += "<a" + std::to_string (i) + "/>";
+        return text + "</r>";
+    };
+
+    const auto repeated = [] (const std::string& entry, int count)
+    {
+        std::string text;
+        for (int i = 0; i < count; ++i)
+            text += entry;
+        return text;
+    };
+
+    // Each piece of a value, an entity or the text between two, copies the value read so far.
+    const auto referencesInAValue = [&] (const std::string& reference, int count)
+    {
+        return "<r a=\"" + repeated (reference, count) + "\"/>";
+    };
+
+    const std::tuple<const char*, std::string, bool> cases[] = {
+        { "256 names", distinctNames (256), true },
+        { "257 names", distinctNames (257), false },
+        { "257 names on elements", siblings (257), false },
+        { "256 names on elements", siblings (256), true },
+        { "as many elements as read", "<r>" + repeated ("<x/>", maximumElementCount - 1) + "</r>", true },
+        { "one element more", "<r>" + repeated ("<x/>", maximumElementCount) + "</r>", false },
+        { "a closing tag without its end", "<r><x></x", false },
+        { "the root's closing tag without its end", "<r></r", false },
+        { "a name of two thousand CJK characters", referencesInAValue ("&#27700;", 2000), true },
+        { "three thousand entities in a value", referencesInAValue ("&amp;", 3000), false },
+        { "text between the entities counts too", referencesInAValue ("a&amp;", 2500), false },
+    };
+
+    for (const auto& [name, text, safe] : cases)
+        EXPECT_EQ (isSafeToParse (juce::String::fromUTF8 (text.data(), (int) text.size())), safe) << name;
+}
+
+TEST (SafeToParseTest, PresetNamesHoldingEveryCharacterTheWriterEscapesLoadBack)
+{
+    // Other tests may leave a file where the presets folder goes.
+    const auto folder = PresetManager::getPresetFolder();
+    ASSERT_TRUE (folder.isAChildOf (testHome()));
+    folder.deleteRecursively();
+
+    VelloranAudioProcessor processor;
+    const auto name = juce::String::fromUTF8 ("Tape & <Grief> \"one\" 'two'\t\r\n\x01^`~ caf\xc3\xa9 \xe6\xb0\xb4 \xf0\x9f\x8e\xb8");
+    ASSERT_TRUE (processor.presetManager.savePreset (name, "User", "d"));
+
+    const auto file = processor.presetManager.getCurrentUserPresetFile();
+    processor.presetManager.loadFactoryPreset (0);
+    ASSERT_TRUE (processor.presetManager.loadPresetFile (file));
+    EXPECT_EQ (processor.presetManager.getCurrentName(), name);
+    EXPECT_TRUE (file.loadFileAsString().contains ("&#127928;"));
+    file.deleteFile();
 }
 
 TEST (SafeToParseTest, TextHoldingMalformedUtf8IsNeverParsed)
