@@ -115,7 +115,7 @@ namespace engine
             { return process (channel, sample); });
     }
 
-    Float4 PitchVoices::voiceSumsOfUnequalChannels (const Channels<Float4>& pair) noexcept
+    Float4 PitchVoices::voiceSumsOfUnequalChannels (Channels<Float4> pair) noexcept
     {
         const auto left = voiceSum (pair.alone (0));
         const auto right = voiceSum (pair.alone (1));

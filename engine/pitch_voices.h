@@ -174,7 +174,7 @@ namespace engine
         // a pair that cannot run side by side, channels whose phases or write indices differ and
         // a flutter phase past a whole turn.
         Float4 processEachAlone (int first, Float4 x) noexcept;
-        Float4 voiceSumsOfUnequalChannels (const Channels<Float4>& pair) noexcept;
+        Float4 voiceSumsOfUnequalChannels (Channels<Float4> pair) noexcept;
         static Float4 withinOneTurnEachLane (Float4 lfoPhase) noexcept;
 
         float sampleRateFloat = 44100.0f;
