@@ -59,6 +59,10 @@ namespace engine
         // once rather than at every sample.
         LastResultCache curveOf, offsetOf;
 
+        // The curve written once for four samples of a channel in lanes (Float4) and for one (float).
+        const auto saturate = [] (auto x, auto driveNow, auto biasNow, auto offset, auto norm)
+        { return finiteOrZero ((fastTanh (finiteOrZero (x) * driveNow + biasNow) - offset) / norm); };
+
         // Every channel of a sample sees the same curve: it is stepped once for a stretch of
         // samples, then each channel runs through the stretch. The curve has no memory, so four
         // samples go at once.
@@ -87,15 +91,9 @@ namespace engine
                 int i = 0;
                 if (inLanes)
                     for (; i + 4 <= n; i += 4)
-                    {
-                        const auto curved = fastTanh (finiteOrZero (Float4::load (samples + i)) * Float4::load (drives + i) + Float4::load (biases + i));
-                        finiteOrZero ((curved - Float4::load (offsets + i)) / Float4::load (norms + i)).store (samples + i);
-                    }
+                        saturate (Float4::load (samples + i), Float4::load (drives + i), Float4::load (biases + i), Float4::load (offsets + i), Float4::load (norms + i)).store (samples + i);
                 for (; i < n; ++i)
-                {
-                    const auto y = (fastTanh (finiteOrZero (samples[i]) * drives[i] + biases[i]) - offsets[i]) / norms[i];
-                    samples[i] = finiteOrZero (y);
-                }
+                    samples[i] = saturate (samples[i], drives[i], biases[i], offsets[i], norms[i]);
             }
         }
     }

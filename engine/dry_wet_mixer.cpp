@@ -69,6 +69,10 @@ namespace engine
         auto dryWeight = 0.0f;
         auto lift = 0.0f;
 
+        // The blend written once for four samples of a channel in lanes (Float4) and for one (float).
+        const auto blend = [] (auto d, auto w, auto dryWeightNow, auto liftNow, auto gainNow)
+        { return finiteOrZero ((w * liftNow + d * dryWeightNow) * gainNow); };
+
         // Every channel of a sample sees the same weights and gain: they are stepped once for a
         // stretch of samples, then each channel runs through the stretch.
         constexpr int stretch = 64;
@@ -104,17 +108,14 @@ namespace engine
                     const auto* const d = dryData[ch] + start;
                     const auto* const w = wetData[ch] + start;
                     for (; i + 4 <= n && i + 4 <= both; i += 4)
-                    {
-                        const auto mixed = Float4::load (w + i) * Float4::load (lifts + i) + Float4::load (d + i) * Float4::load (dryWeights + i);
-                        finiteOrZero (mixed * Float4::load (gains + i)).store (o + i);
-                    }
+                        blend (Float4::load (d + i), Float4::load (w + i), Float4::load (dryWeights + i), Float4::load (lifts + i), Float4::load (gains + i)).store (o + i);
                 }
                 for (; i < n; ++i)
                 {
                     const auto at = start + i;
                     const auto d = (ch < dryChannels && at < drySamples) ? dryData[ch][at] : 0.0f;
                     const auto w = (ch < wetChannels && at < wetSamples) ? wetData[ch][at] : 0.0f;
-                    o[i] = finiteOrZero ((w * lifts[i] + d * dryWeights[i]) * gains[i]);
+                    o[i] = blend (d, w, dryWeights[i], lifts[i], gains[i]);
                 }
             }
         }

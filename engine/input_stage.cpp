@@ -52,6 +52,18 @@ namespace engine
         const auto numSamples = buffer.getNumSamples();
         auto* const* data = buffer.getArrayOfWritePointers();
 
+        // The DC filter and the curve, each written once for a pair of channels or four samples of
+        // a channel in lanes (Float4) and for one sample (float).
+        const auto removeDc = [] (auto x, auto gainNow, auto& last, auto& state)
+        {
+            const auto v = finiteOrZero (x) * gainNow;
+            state = finiteOrZero ((v - last) + dcPole * state);
+            last = v;
+            return state;
+        };
+        const auto curve = [] (auto x)
+        { return fastTanh (saturation * x) / saturation; };
+
         // Every channel of a sample sees the same gain: it is stepped once for a stretch of
         // samples, then each channel (or pair) runs through the stretch.
         constexpr int stretch = 64;
@@ -76,12 +88,8 @@ namespace engine
                     auto state = Float4::loadTwo (&dc[(std::size_t) ch]);
                     for (int i = 0; i < n; ++i)
                     {
-                        const auto v = finiteOrZero (Float4::of (first[i], second[i], 0.0f, 0.0f)) * Float4::broadcast (gains[i]);
-                        state = finiteOrZero ((v - last) + Float4::broadcast (dcPole) * state);
-                        last = v;
-
                         alignas (16) float lanes[4];
-                        state.store (lanes);
+                        removeDc (Float4::of (first[i], second[i], 0.0f, 0.0f), Float4::broadcast (gains[i]), last, state).store (lanes);
                         first[i] = lanes[0];
                         second[i] = lanes[1];
                     }
@@ -96,12 +104,7 @@ namespace engine
                 auto last = lastIn[(std::size_t) ch];
                 auto state = dc[(std::size_t) ch];
                 for (int i = 0; i < n; ++i)
-                {
-                    const auto v = finiteOrZero (samples[i]) * gains[i];
-                    state = finiteOrZero ((v - last) + dcPole * state);
-                    last = v;
-                    samples[i] = state;
-                }
+                    samples[i] = removeDc (samples[i], gains[i], last, state);
                 lastIn[(std::size_t) ch] = last;
                 dc[(std::size_t) ch] = state;
             }
@@ -112,9 +115,9 @@ namespace engine
                 int i = 0;
                 if (inPairs)
                     for (; i + 4 <= n; i += 4)
-                        (fastTanh (Float4::broadcast (saturation) * Float4::load (samples + i)) / Float4::broadcast (saturation)).store (samples + i);
+                        curve (Float4::load (samples + i)).store (samples + i);
                 for (; i < n; ++i)
-                    samples[i] = fastTanh (saturation * samples[i]) / saturation;
+                    samples[i] = curve (samples[i]);
             }
         }
     }

@@ -115,21 +115,11 @@ namespace engine
             { return process (channel, sample); });
     }
 
-    void PitchVoices::termsOfUnequalChannels (VoiceState& left, VoiceState& right, const float* leftLine, const float* rightLine, int lineLength, Float4& leftTerms, Float4& rightTerms) const noexcept
+    Float4 PitchVoices::voiceSumsOfUnequalChannels (Channels<Float4> pair) noexcept
     {
-        const auto a = Float4::load (left.phase);
-        const auto b = Float4::load (right.phase);
-        leftTerms = voiceTerms (leftLine, lineLength, left.writePos, a);
-        rightTerms = voiceTerms (rightLine, lineLength, right.writePos, b);
-        const auto step = Float4::load (block.phaseIncrement);
-        wrapPhase (a, step).store (left.phase);
-        wrapPhase (b, step).store (right.phase);
-    }
-
-    void PitchVoices::readLinearTwoAnywhere (const float* first, const float* second, int n, Float4 position, Float4& fromFirst, Float4& fromSecond) noexcept
-    {
-        fromFirst = readLinear (first, n, position);
-        fromSecond = readLinear (second, n, position);
+        const auto left = voiceSum (pair.alone (0));
+        const auto right = voiceSum (pair.alone (1));
+        return Float4::of (left, right, 0.0f, 0.0f);
     }
 
     Float4 PitchVoices::withinOneTurnEachLane (Float4 lfoPhase) noexcept

@@ -138,9 +138,20 @@ namespace engine
         // The four voices' windowed terms from what their taps read at positionA and positionB.
         Float4 termsOf (const Taps& taps, Float4 readA, Float4 readB) const noexcept;
 
-        // The four voices' windowed terms of one channel, at phases a (one lane per voice), from
-        // its line with the write index at writePos.
-        Float4 voiceTerms (const float* samples, int lineLength, int writePos, Float4 a) const noexcept;
+        // One channel's state and line (float), or a pair's side by side (Float4), as the kernel
+        // writes, reads and steps them.
+        template <typename T>
+        struct Channels;
+
+        // The arithmetic of one channel (float) or of a pair (Float4), its flutter phase step
+        // flutterStep.
+        template <typename T>
+        T run (const Channels<T>& channels, T x, T flutterStep) noexcept;
+
+        // The sum of the four voices, voice by voice in voice order as one running sum from 0, of
+        // one channel or of each channel of a pair; the voices' phases step on.
+        template <typename T>
+        T voiceSum (const Channels<T>& channels) noexcept;
 
         // A channel's lowState, highState, walk and lfoPhase, or a pair's, and back.
         static Filters<float> loadFilters (const VoiceState& state) noexcept;
@@ -159,16 +170,11 @@ namespace engine
         static float withinOneTurn (float lfoPhase) noexcept;
         static Float4 withinOneTurn (Float4 lfoPhase) noexcept;
 
-        // readLinear at the same four positions A and the same four positions B in two lines of n
-        // samples each, lane for lane: [0] from positions A, [1] from positions B.
-        static void readLinearTwo (const float* first, const float* second, int n, Float4 positionA, Float4 positionB, Float4 (&fromFirst)[2], Float4 (&fromSecond)[2]) noexcept;
-
         // The rare cases of processPair, kept out of line so that its usual path stays small:
-        // a pair that cannot run side by side, channels whose phases or write indices differ,
-        // positions readLinearTwo does not take itself and a flutter phase past a whole turn.
+        // a pair that cannot run side by side, channels whose phases or write indices differ and
+        // a flutter phase past a whole turn.
         Float4 processEachAlone (int first, Float4 x) noexcept;
-        void termsOfUnequalChannels (VoiceState& left, VoiceState& right, const float* leftLine, const float* rightLine, int lineLength, Float4& leftTerms, Float4& rightTerms) const noexcept;
-        static void readLinearTwoAnywhere (const float* first, const float* second, int n, Float4 position, Float4& fromFirst, Float4& fromSecond) noexcept;
+        Float4 voiceSumsOfUnequalChannels (Channels<Float4> pair) noexcept;
         static Float4 withinOneTurnEachLane (Float4 lfoPhase) noexcept;
 
         float sampleRateFloat = 44100.0f;
@@ -221,12 +227,6 @@ namespace engine
     BRIMVALE_ALWAYS_INLINE inline Float4 PitchVoices::termsOf (const Taps& taps, Float4 readA, Float4 readB) const noexcept
     {
         return (readA * taps.windowA + readB * taps.windowB) / (taps.windowA + taps.windowB + 0.0001f) * Float4::load (block.gain);
-    }
-
-    BRIMVALE_ALWAYS_INLINE inline Float4 PitchVoices::voiceTerms (const float* samples, int lineLength, int writePos, Float4 a) const noexcept
-    {
-        const auto taps = tapsAt (writePos, a);
-        return termsOf (taps, readLinear (samples, lineLength, taps.positionA), readLinear (samples, lineLength, taps.positionB));
     }
 
     BRIMVALE_ALWAYS_INLINE inline PitchVoices::Filters<float> PitchVoices::loadFilters (const VoiceState& state) noexcept
@@ -299,6 +299,152 @@ namespace engine
         return softLimit (finiteOrZero (y), 0.98f);
     }
 
+    template <>
+    struct PitchVoices::Channels<float>
+    {
+        static constexpr std::size_t numLines = 1;
+
+        VoiceState& state;
+        float* line;
+        int length;
+
+        void put (float w) const noexcept { line[state.writePos] = w; }
+
+        // Both taps of every voice, each from the line.
+        BRIMVALE_ALWAYS_INLINE void read (const Float4 (&positions)[2], Float4 (&reads)[2][numLines]) const noexcept
+        {
+            const float* const lines[numLines] = { line };
+            readLinear (lines, length, positions, reads);
+        }
+
+        static float sumOf (const Float4 (&terms)[numLines]) noexcept
+        {
+            alignas (16) float lanes[4];
+            terms[0].store (lanes);
+            auto sum = 0.0f;
+            for (const auto term : lanes)
+                sum = sum + term;
+            return sum;
+        }
+
+        int writeIndex() const noexcept { return state.writePos; }
+        Float4 phases() const noexcept { return Float4::load (state.phase); }
+        void setPhases (Float4 a) const noexcept { a.store (state.phase); }
+        float draw() const noexcept { return randomBipolar (state.rng); }
+        Filters<float> loadFilters() const noexcept { return PitchVoices::loadFilters (state); }
+        void storeFilters (const Filters<float>& filters) const noexcept { PitchVoices::storeFilters (state, filters); }
+        void advance() const noexcept { state.writePos = state.writePos + 1 < length ? state.writePos + 1 : 0; }
+    };
+
+    template <>
+    struct PitchVoices::Channels<Float4>
+    {
+        static constexpr std::size_t numLines = 2;
+
+        VoiceState& left;
+        VoiceState& right;
+        float* leftLine;
+        float* rightLine;
+        int length;
+
+        BRIMVALE_ALWAYS_INLINE void put (Float4 w) const noexcept
+        {
+            leftLine[left.writePos] = w.lane (0);
+            rightLine[right.writePos] = w.lane (1);
+        }
+
+        // Both channels start at phase 0 and write index 0 after prepare and step alike, so
+        // normally they read at the same positions under the same windows: those are worked out
+        // once, and only the samples differ.
+        BRIMVALE_ALWAYS_INLINE bool sharePhases() const noexcept
+        {
+            return left.writePos == right.writePos && std::memcmp (left.phase, right.phase, sizeof (left.phase)) == 0;
+        }
+
+        // Both taps of every voice, each from both lines (the taps the channels share).
+        BRIMVALE_ALWAYS_INLINE void read (const Float4 (&positions)[2], Float4 (&reads)[2][numLines]) const noexcept
+        {
+            const float* const lines[numLines] = { leftLine, rightLine };
+            readLinear (lines, length, positions, reads);
+        }
+
+        BRIMVALE_ALWAYS_INLINE static Float4 sumOf (const Float4 (&terms)[numLines]) noexcept
+        {
+            return runningSumsOfTwo (terms[0], terms[1]);
+        }
+
+        // The channel in lane 0 or 1 alone.
+        Channels<float> alone (int lane) const noexcept
+        {
+            return lane == 0 ? Channels<float> { left, leftLine, length } : Channels<float> { right, rightLine, length };
+        }
+
+        BRIMVALE_ALWAYS_INLINE int writeIndex() const noexcept { return left.writePos; }
+        BRIMVALE_ALWAYS_INLINE Float4 phases() const noexcept { return Float4::load (left.phase); }
+
+        BRIMVALE_ALWAYS_INLINE void setPhases (Float4 a) const noexcept
+        {
+            a.store (left.phase);
+            a.store (right.phase);
+        }
+
+        // The generator's unused lanes draw too; only the pair's draws go on, so lanes 2 and 3 stay
+        // 0 throughout (tiny values there would make the soft clip's series subnormal, and slow).
+        BRIMVALE_ALWAYS_INLINE Float4 draw() const noexcept
+        {
+            std::uint32_t rng[2] = { left.rng, right.rng };
+            auto generator = Random4::loadTwo (rng);
+            const auto r = keepTwo (generator.bipolar());
+            generator.storeTwo (rng);
+            left.rng = rng[0];
+            right.rng = rng[1];
+            return r;
+        }
+
+        BRIMVALE_ALWAYS_INLINE Filters<Float4> loadFilters() const noexcept { return PitchVoices::loadFilters (left, right); }
+        BRIMVALE_ALWAYS_INLINE void storeFilters (const Filters<Float4>& filters) const noexcept { PitchVoices::storeFilters (left, right, filters); }
+
+        BRIMVALE_ALWAYS_INLINE void advance() const noexcept
+        {
+            left.writePos = left.writePos + 1 < length ? left.writePos + 1 : 0;
+            right.writePos = right.writePos + 1 < length ? right.writePos + 1 : 0;
+        }
+    };
+
+    template <typename T>
+    BRIMVALE_ALWAYS_INLINE inline T PitchVoices::voiceSum (const Channels<T>& channels) noexcept
+    {
+        if constexpr (Channels<T>::numLines > 1)
+            if (! channels.sharePhases())
+                return voiceSumsOfUnequalChannels (channels);
+
+        const auto a = channels.phases();
+        const auto taps = tapsAt (channels.writeIndex(), a);
+        Float4 reads[2][Channels<T>::numLines];
+        channels.read ({ taps.positionA, taps.positionB }, reads);
+
+        Float4 terms[Channels<T>::numLines];
+        for (std::size_t k = 0; k < Channels<T>::numLines; ++k)
+            terms[k] = termsOf (taps, reads[0][k], reads[1][k]);
+        channels.setPhases (wrapPhase (a, Float4::load (block.phaseIncrement)));
+        return Channels<T>::sumOf (terms);
+    }
+
+    template <typename T>
+    BRIMVALE_ALWAYS_INLINE inline T PitchVoices::run (const Channels<T>& channels, T x, T flutterStep) noexcept
+    {
+        const auto w = lineSample (x);
+        channels.put (w);
+        const auto sum = voiceSum (channels);
+        const auto r = channels.draw();
+
+        auto filters = channels.loadFilters();
+        const auto y = mix (w, sum, filters, flutterStep, r);
+        channels.storeFilters (filters);
+        channels.advance();
+        return y;
+    }
+
     BRIMVALE_ALWAYS_INLINE inline float PitchVoices::process (int channel, float x) noexcept
     {
         if (! isValidChannel (channel, voices.size()) || (std::size_t) channel >= buffers.size() || ! block.valid)
@@ -310,67 +456,7 @@ namespace engine
         if (lineLength < 1 || state.writePos < 0 || state.writePos >= lineLength)
             return x;
 
-        const auto w = lineSample (x);
-        line[(std::size_t) state.writePos] = w;
-
-        const auto a = Float4::load (state.phase);
-        alignas (16) float terms[numVoices];
-        voiceTerms (line.data(), lineLength, state.writePos, a).store (terms);
-        // Summed voice by voice, in voice order, as one running sum.
-        auto sum = 0.0f;
-        for (int k = 0; k < numVoices; ++k)
-            sum = sum + terms[k];
-        wrapPhase (a, Float4::load (block.phaseIncrement)).store (state.phase);
-
-        auto filters = loadFilters (state);
-        const auto y = mix (w, sum, filters, flutterIncrement[(std::size_t) channel], randomBipolar (state.rng));
-        storeFilters (state, filters);
-        state.writePos = state.writePos + 1 < lineLength ? state.writePos + 1 : 0;
-        return y;
-    }
-
-    // The wrap, the whole index and the fraction are worked out once for both lines, the two
-    // taps' positions are checked together, and each neighbouring pair of samples comes in one load.
-    BRIMVALE_ALWAYS_INLINE inline void PitchVoices::readLinearTwo (const float* first, const float* second, int n, Float4 positionA, Float4 positionB, Float4 (&fromFirst)[2], Float4 (&fromSecond)[2]) noexcept
-    {
-        const auto zero = Float4::broadcast (0.0f);
-        const auto size = Float4::broadcast ((float) n);
-        const auto low = zero - size;
-        const auto high = size + size;
-        const auto inRange = greaterOrEqual (positionA, low) & lessThan (positionA, high)
-            & greaterOrEqual (positionB, low) & lessThan (positionB, high);
-        if (n > 1 && allSet (inRange))
-        {
-            const auto wrap = [&] (Float4 position)
-            {
-                const auto p = select (lessThan (position, zero), position + size, position);
-                return select (greaterOrEqual (p, size), p - size, p);
-            };
-            const Float4 p[2] = { wrap (positionA), wrap (positionB) };
-
-            // Below n - 1 the index is at most n - 2, so its neighbour needs no wrap.
-            const auto last = size - Float4::broadcast (1.0f);
-            if (allSet (lessThan (p[0], last) & lessThan (p[1], last)))
-            {
-                for (int t = 0; t < 2; ++t)
-                {
-                    const auto whole = truncateToInt (p[t]);
-                    const auto frac = p[t] - toFloat (whole);
-                    alignas (16) std::int32_t index[4];
-                    whole.store (index);
-
-                    Float4 a, b;
-                    loadPairs (first + index[0], first + index[1], first + index[2], first + index[3], a, b);
-                    fromFirst[t] = a + (b - a) * frac;
-                    loadPairs (second + index[0], second + index[1], second + index[2], second + index[3], a, b);
-                    fromSecond[t] = a + (b - a) * frac;
-                }
-                return;
-            }
-        }
-
-        readLinearTwoAnywhere (first, second, n, positionA, fromFirst[0], fromSecond[0]);
-        readLinearTwoAnywhere (first, second, n, positionB, fromFirst[1], fromSecond[1]);
+        return run (Channels<float> { state, line.data(), lineLength }, x, flutterIncrement[(std::size_t) channel]);
     }
 
     BRIMVALE_ALWAYS_INLINE inline Float4 PitchVoices::processPair (int first, Float4 x) noexcept
@@ -382,52 +468,8 @@ namespace engine
             || (unsigned) voices[second].writePos >= (unsigned) lineLength)
             return processEachAlone (first, x);
 
-        auto& left = voices[(std::size_t) first];
-        auto& right = voices[second];
-        auto* leftLine = buffers[(std::size_t) first].data();
-        auto* rightLine = buffers[second].data();
-
         // Lanes 2 and 3 are kept at zero, so they never send the soft clips to their slow path.
-        const auto w = lineSample (keepTwo (x));
-        leftLine[left.writePos] = w.lane (0);
-        rightLine[right.writePos] = w.lane (1);
-
-        // Both channels start at phase 0 and write index 0 after prepare and step alike, so
-        // normally they read at the same positions under the same windows: those are worked out
-        // once, and only the samples differ.
-        Float4 leftTerms, rightTerms;
-        const auto a = Float4::load (left.phase);
-        if (left.writePos == right.writePos && std::memcmp (left.phase, right.phase, sizeof (left.phase)) == 0)
-        {
-            const auto taps = tapsAt (left.writePos, a);
-            Float4 leftReads[2], rightReads[2];
-            readLinearTwo (leftLine, rightLine, lineLength, taps.positionA, taps.positionB, leftReads, rightReads);
-            leftTerms = termsOf (taps, leftReads[0], leftReads[1]);
-            rightTerms = termsOf (taps, rightReads[0], rightReads[1]);
-
-            const auto advanced = wrapPhase (a, Float4::load (block.phaseIncrement));
-            advanced.store (left.phase);
-            advanced.store (right.phase);
-        }
-        else
-        {
-            termsOfUnequalChannels (left, right, leftLine, rightLine, lineLength, leftTerms, rightTerms);
-        }
-
-        // The generator's unused lanes draw too; only the pair's draws go on, so lanes 2 and 3 stay
-        // 0 throughout (tiny values there would make the soft clip's series subnormal, and slow).
-        std::uint32_t rng[2] = { left.rng, right.rng };
-        auto generator = Random4::loadTwo (rng);
-        const auto r = keepTwo (generator.bipolar());
-        generator.storeTwo (rng);
-        left.rng = rng[0];
-        right.rng = rng[1];
-
-        auto filters = loadFilters (left, right);
-        const auto y = mix (w, runningSumsOfTwo (leftTerms, rightTerms), filters, Float4::loadTwo (&flutterIncrement[(std::size_t) first]), r);
-        storeFilters (left, right, filters);
-        left.writePos = left.writePos + 1 < lineLength ? left.writePos + 1 : 0;
-        right.writePos = right.writePos + 1 < lineLength ? right.writePos + 1 : 0;
-        return y;
+        const Channels<Float4> pair { voices[(std::size_t) first], voices[second], buffers[(std::size_t) first].data(), buffers[second].data(), lineLength };
+        return run (pair, keepTwo (x), Float4::loadTwo (&flutterIncrement[(std::size_t) first]));
     }
 } // namespace engine

@@ -297,23 +297,33 @@ namespace engine
         return a + (b - a) * frac;
     }
 
+    // Whether each lane's position lies within -n..2n of a line of size samples: the usual range,
+    // which one step either way brings into the line.
+    BRIMVALE_ALWAYS_INLINE inline Float4 inUsualRange (Float4 position, Float4 size) noexcept
+    {
+        return greaterOrEqual (position, Float4::broadcast (0.0f) - size) & lessThan (position, size + size);
+    }
+
+    // A position in the usual range brought into 0..size, each lane as readLinear does it.
+    BRIMVALE_ALWAYS_INLINE inline Float4 wrapIntoLine (Float4 position, Float4 size) noexcept
+    {
+        const auto p = select (lessThan (position, Float4::broadcast (0.0f)), position + size, position);
+        return select (greaterOrEqual (p, size), p - size, p);
+    }
+
     // readLinear over the lines of a pair of channels, both n long, lane for lane the same results:
     // lanes 0 and 2 read the first line, lanes 1 and 3 the second, so two taps of each channel of
     // a pair (the channels in lanes 0 and 1, as everywhere) go in one call.
     BRIMVALE_ALWAYS_INLINE inline Float4 readLinear (const float* first, const float* second, int n, Float4 position) noexcept
     {
         const auto size = Float4::broadcast ((float) n);
-        const auto inRange = greaterOrEqual (position, Float4::broadcast (0.0f) - size)
-            & lessThan (position, size + size);
-
-        if (first == nullptr || second == nullptr || n <= 1 || ! allSet (inRange))
+        if (first == nullptr || second == nullptr || n <= 1 || ! allSet (inUsualRange (position, size)))
             return Float4::of (readLinear (first, n, position.lane (0)),
                 readLinear (second, n, position.lane (1)),
                 readLinear (first, n, position.lane (2)),
                 readLinear (second, n, position.lane (3)));
 
-        auto p = select (lessThan (position, Float4::broadcast (0.0f)), position + size, position);
-        p = select (greaterOrEqual (p, size), p - size, p);
+        const auto p = wrapIntoLine (position, size);
 
         alignas (16) std::int32_t index[4];
         truncateToInt (p).store (index);
@@ -346,13 +356,10 @@ namespace engine
     BRIMVALE_ALWAYS_INLINE inline Float4 readLinearTwo (const float* first, const float* second, int n, Float4 position) noexcept
     {
         const auto size = Float4::broadcast ((float) n);
-        const auto zero = Float4::broadcast (0.0f);
-        if (first == nullptr || second == nullptr || n <= 1
-            || ! firstTwoSet (greaterOrEqual (position, zero - size) & lessThan (position, size + size)))
+        if (first == nullptr || second == nullptr || n <= 1 || ! firstTwoSet (inUsualRange (position, size)))
             return Float4::of (readLinear (first, n, position.lane (0)), readLinear (second, n, position.lane (1)), 0.0f, 0.0f);
 
-        auto p = select (lessThan (position, zero), position + size, position);
-        p = select (greaterOrEqual (p, size), p - size, p);
+        const auto p = wrapIntoLine (position, size);
 
         alignas (16) std::int32_t index[4];
         truncateToInt (p).store (index);
@@ -363,6 +370,65 @@ namespace engine
         const auto a = Float4::of (first[i0], second[i1], 0.0f, 0.0f);
         const auto b = Float4::of (first[i0 + 1 < n ? i0 + 1 : 0], second[i1 + 1 < n ? i1 + 1 : 0], 0.0f, 0.0f);
         return a + (b - a) * frac;
+    }
+
+    // readLinear of each line at each set of positions, one set at a time through the one-line
+    // reader: the way for whatever the fast path of the reader below does not take.
+    template <std::size_t numLines, std::size_t numSets>
+    BRIMVALE_NEVER_INLINE inline void readLinearAnywhere (const float* const (&lines)[numLines], int n, const Float4 (&positions)[numSets], Float4 (&reads)[numSets][numLines]) noexcept
+    {
+        for (std::size_t t = 0; t < numSets; ++t)
+            for (std::size_t k = 0; k < numLines; ++k)
+                reads[t][k] = readLinear (lines[k], n, positions[t]);
+    }
+
+    // readLinear at the same four positions (one a lane) in several lines of n samples each, for
+    // several sets of positions at once, lane for lane the same results: reads[t][k] comes from
+    // lines[k] at positions[t]. The wrap, the whole index and the fraction are worked out once for
+    // all lines, the positions are checked together, and each neighbouring pair of samples comes
+    // in one load.
+    template <std::size_t numLines, std::size_t numSets>
+    BRIMVALE_ALWAYS_INLINE inline void readLinear (const float* const (&lines)[numLines], int n, const Float4 (&positions)[numSets], Float4 (&reads)[numSets][numLines]) noexcept
+    {
+        const auto size = Float4::broadcast ((float) n);
+        auto inRange = inUsualRange (positions[0], size);
+        for (std::size_t t = 1; t < numSets; ++t)
+            inRange = inRange & inUsualRange (positions[t], size);
+
+        if (n > 1 && allSet (inRange))
+        {
+            Float4 p[numSets];
+            for (std::size_t t = 0; t < numSets; ++t)
+                p[t] = wrapIntoLine (positions[t], size);
+
+            // Below n - 1 the index is at most n - 2, so its neighbour needs no wrap.
+            const auto last = size - Float4::broadcast (1.0f);
+            auto belowLast = lessThan (p[0], last);
+            for (std::size_t t = 1; t < numSets; ++t)
+                belowLast = belowLast & lessThan (p[t], last);
+
+            if (allSet (belowLast))
+            {
+                for (std::size_t t = 0; t < numSets; ++t)
+                {
+                    const auto whole = truncateToInt (p[t]);
+                    const auto frac = p[t] - toFloat (whole);
+                    alignas (16) std::int32_t index[4];
+                    whole.store (index);
+
+                    for (std::size_t k = 0; k < numLines; ++k)
+                    {
+                        const auto* const line = lines[k];
+                        Float4 a, b;
+                        loadPairs (line + index[0], line + index[1], line + index[2], line + index[3], a, b);
+                        reads[t][k] = a + (b - a) * frac;
+                    }
+                }
+                return;
+            }
+        }
+
+        readLinearAnywhere (lines, n, positions, reads);
     }
 
     // Asks for the cache line that readLinear (buffer, n, position) will touch first, without
@@ -386,10 +452,7 @@ namespace engine
     BRIMVALE_ALWAYS_INLINE inline void prefetchLinear (const float* first, const float* second, int n, Float4 position) noexcept
     {
         const auto size = Float4::broadcast ((float) n);
-        const auto inRange = greaterOrEqual (position, Float4::broadcast (0.0f) - size)
-            & lessThan (position, size + size);
-
-        if (first == nullptr || second == nullptr || ! allSet (inRange))
+        if (first == nullptr || second == nullptr || ! allSet (inUsualRange (position, size)))
         {
             prefetchLinear (first, n, position.lane (0));
             prefetchLinear (second, n, position.lane (1));
@@ -398,11 +461,8 @@ namespace engine
             return;
         }
 
-        auto p = select (lessThan (position, Float4::broadcast (0.0f)), position + size, position);
-        p = select (greaterOrEqual (p, size), p - size, p);
-
         alignas (16) std::int32_t index[4];
-        truncateToInt (p).store (index);
+        truncateToInt (wrapIntoLine (position, size)).store (index);
         const float* const lines[4] = { first, second, first, second };
         for (int k = 0; k < 4; ++k)
             prefetchForRead (lines[k] + (index[k] < n ? index[k] : n - 1));
