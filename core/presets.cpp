@@ -1,5 +1,6 @@
 #include "core/presets.h"
 
+#include "core/numbers.h"
 #include "core/parameters.h"
 #include "core/safe_xml.h"
 
@@ -523,10 +524,14 @@ bool PresetManager::loadPresetFile (const juce::File& file)
 
     const juce::ScopedLock scopedLock (lock);
 
-    // Every child counts whatever its element name; unreadable values (non-numbers read as 0,
-    // "nan" and "inf" are skipped by setParameterValue) never reach a parameter as non-finite.
+    // Every child counts whatever its element name. A missing value reads 0; one that is not a
+    // finite number a float holds ("nan", "12abc", "1e39") is skipped.
     for (const auto& entry : preset.getChildWithName (PresetIds::parameters))
-        setParameterValue (*parameterTree, entry[PresetIds::id].toString(), (float) (double) entry[PresetIds::value]);
+    {
+        const auto value = entry.hasProperty (PresetIds::value) ? readFiniteFloat (entry[PresetIds::value]) : std::optional<float> (0.0f);
+        if (value.has_value())
+            setParameterValue (*parameterTree, entry[PresetIds::id].toString(), *value);
+    }
 
     currentName = preset[PresetIds::presetName].toString();
     currentUserPresetFile = file;

@@ -1,9 +1,12 @@
 #include "core/state.h"
 
+#include "core/numbers.h"
 #include "core/parameters.h"
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <utility>
 #include <vector>
 
 juce::ValueTree makeSlotSnapshot (juce::AudioProcessorValueTreeState& tree, const juce::Identifier& type)
@@ -51,16 +54,26 @@ juce::ValueTree extractParameterTree (const juce::ValueTree& source, const juce:
 
 namespace
 {
-    // The value an entry holds, as the number it reads as; nothing when it holds none.
-    void copyValue (const juce::ValueTree& from, juce::ValueTree& to)
-    {
-        if (from.hasProperty (StateIds::value))
-            to.setProperty (StateIds::value, (double) from[StateIds::value], nullptr);
-    }
-
     bool holdsUsableValue (const juce::ValueTree& entry)
     {
-        return ! entry.hasProperty (StateIds::value) || std::isfinite ((float) (double) entry[StateIds::value]);
+        return ! entry.hasProperty (StateIds::value) || readFiniteFloat (entry[StateIds::value]).has_value();
+    }
+
+    // The plain value a parameter ends at when its tree entry gives it this one (an entry without
+    // a value gives it its default): limited to its range and snapped as it snaps, a choice to an
+    // index, a switch to 0 or 1. The tree leaves a parameter alone when the entry's value equals
+    // the one it holds, and then keeps the entry as it is, so that the entry is saved again; it
+    // must therefore hold exactly what the parameter holds.
+    double heldValue (const juce::RangedAudioParameter& parameter, const juce::ValueTree& entry)
+    {
+        const auto given = entry.hasProperty (StateIds::value) ? readFiniteFloat (entry[StateIds::value]).value_or (0.0f)
+                                                               : parameter.convertFrom0to1 (parameter.getDefaultValue());
+        return (double) parameter.convertFrom0to1 (parameter.convertTo0to1 (given));
+    }
+
+    juce::RangedAudioParameter* parameterAt (juce::AudioProcessorValueTreeState& tree, int index)
+    {
+        return dynamic_cast<juce::RangedAudioParameter*> (tree.processor.getParameters()[index]);
     }
 
     // For each parameter, by its index, the position of the entry of the given type that is
@@ -83,18 +96,40 @@ namespace
         return chosen;
     }
 
-    // Fresh entries of the given type for the chosen ones, in the list's order.
-    void appendChosenEntries (juce::ValueTree& result, const juce::ValueTree& list, std::vector<int> chosen, const juce::Identifier& type)
+    // What a fresh entry stores as its value: the number its source reads as (a slot, applied
+    // later as any value is), or the value its parameter ends at (the parameter tree's state).
+    enum class StoredValue
     {
-        chosen.erase (std::remove (chosen.begin(), chosen.end(), -1), chosen.end());
-        std::sort (chosen.begin(), chosen.end());
+        numberRead,
+        valueHeld
+    };
 
-        for (const auto position : chosen)
+    // Fresh entries of the given type for the chosen ones, in the list's order.
+    void appendChosenEntries (juce::ValueTree& result,
+        const juce::ValueTree& list,
+        const std::vector<int>& chosen,
+        const juce::Identifier& type,
+        juce::AudioProcessorValueTreeState& tree,
+        StoredValue stored)
+    {
+        std::vector<std::pair<int, juce::RangedAudioParameter*>> entries;
+        for (size_t index = 0; index < chosen.size(); ++index)
+            if (chosen[index] >= 0)
+                entries.emplace_back (chosen[index], parameterAt (tree, (int) index));
+
+        std::sort (entries.begin(), entries.end());
+
+        for (const auto& [position, parameter] : entries)
         {
             const auto source = list.getChild (position);
             juce::ValueTree entry (type);
             entry.setProperty (StateIds::id, source[StateIds::id].toString(), nullptr);
-            copyValue (source, entry);
+
+            if (stored == StoredValue::valueHeld && parameter != nullptr)
+                entry.setProperty (StateIds::value, heldValue (*parameter, source), nullptr);
+            else if (source.hasProperty (StateIds::value))
+                entry.setProperty (StateIds::value, readFiniteNumber (source[StateIds::value]).value_or (0.0), nullptr);
+
             result.appendChild (entry, nullptr);
         }
     }
@@ -108,12 +143,11 @@ juce::ValueTree sanitiseParameterState (const juce::ValueTree& state, juce::Audi
         result.setProperty (StateIds::visualsEnabled, readVisualsEnabled (state), nullptr);
 
     const auto chosen = lastUsableEntries (state, StateIds::param, tree);
-    appendChosenEntries (result, state, chosen, StateIds::param);
+    appendChosenEntries (result, state, chosen, StateIds::param, tree, StoredValue::valueHeld);
 
-    const auto& parameters = tree.processor.getParameters();
-    for (int index = 0; index < parameters.size(); ++index)
+    for (int index = 0; index < (int) chosen.size(); ++index)
     {
-        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameters[index]);
+        auto* ranged = parameterAt (tree, index);
         if (ranged == nullptr || chosen[(size_t) index] >= 0)
             continue;
 
@@ -133,7 +167,7 @@ juce::ValueTree sanitiseParameterState (const juce::ValueTree& state, juce::Audi
 juce::ValueTree sanitiseSlot (const juce::ValueTree& slot, const juce::Identifier& type, juce::AudioProcessorValueTreeState& tree)
 {
     juce::ValueTree result (type);
-    appendChosenEntries (result, slot, lastUsableEntries (slot, StateIds::parameter, tree), StateIds::parameter);
+    appendChosenEntries (result, slot, lastUsableEntries (slot, StateIds::parameter, tree), StateIds::parameter, tree, StoredValue::numberRead);
     return result;
 }
 

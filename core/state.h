@@ -13,16 +13,18 @@ juce::ValueTree extractParameterTree (const juce::ValueTree& source, const juce:
 // A parameter-tree state holding only what our states hold, safe to hand to replaceState, so
 // that whatever a host hands in is saved again as our own state. It keeps the "visualsEnabled"
 // setting, as the switch reads it, and for each parameter the "PARAM" entry that JUCE applies:
-// the last one with its ID, among those whose value is a finite number ("nan", "inf" or a number
-// too large for a float leave the parameter as it is), with its value as the number it reads as.
-// Every parameter the state does not mention gets an entry holding its current value, so that
-// the next save writes a value for it too. Other elements and attributes are dropped. One pass
-// over the entries, however many there are.
+// the last one with its ID, among those without a value or whose value is a number that a float
+// holds (readFiniteNumber: "nan", "inf", "12abc" or a number too large for a float leave the
+// parameter as it is). Its value is the one the parameter ends at: limited to its range and
+// snapped as the parameter snaps (its default when the entry has none), so that the next save
+// writes what the parameter holds. Every parameter the state does not mention gets an entry
+// holding its current value, so that the next save writes a value for it too. Other elements and
+// attributes are dropped. One pass over the entries, however many there are.
 juce::ValueTree sanitiseParameterState (const juce::ValueTree& state, juce::AudioProcessorValueTreeState& tree);
 
 // A slot tree of the given type holding, for each parameter, the "Parameter" entry that a switch
-// to the slot applies last (entries that name no parameter or hold no finite number are skipped
-// by a switch anyway), with only its "id" and its value as the number it reads as; in the order
+// to the slot applies last (entries that name no parameter or hold no number that a float holds
+// are skipped), with only its "id" and its value as the number it reads as; in the order
 // of those entries. Other elements and attributes are dropped. One pass over the entries.
 juce::ValueTree sanitiseSlot (const juce::ValueTree& slot, const juce::Identifier& type, juce::AudioProcessorValueTreeState& tree);
 

@@ -2,16 +2,73 @@
 
 #include "editor/deployment.h"
 
+#include <string>
 #include <utility>
+#include <vector>
+
+#if JUCE_LINUX || JUCE_BSD
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+#endif
 
 namespace links
 {
     namespace
     {
+#if JUCE_LINUX || JUCE_BSD
+        // The programs JUCE's own launcher tries in turn, in its order.
+        juce::StringArray systemLaunchers()
+        {
+            return { "xdg-open", "/etc/alternatives/x-www-browser", "firefox", "mozilla", "google-chrome", "chromium-browser", "opera", "konqueror" };
+        }
+
+        // The program's path as a shell would find it: as named when it holds a "/", otherwise
+        // in the folders of PATH. Empty when there is no such executable.
+        std::string findProgram (const juce::String& program)
+        {
+            if (program.containsChar ('/'))
+                return access (program.toRawUTF8(), X_OK) == 0 ? program.toStdString() : std::string();
+
+            const auto* path = std::getenv ("PATH");
+            juce::StringArray folders;
+            folders.addTokens (path != nullptr ? path : "/bin:/usr/bin", ":", {});
+
+            for (const auto& folder : folders)
+            {
+                const auto candidate = ((folder.isEmpty() ? juce::String (".") : folder) + "/" + program).toStdString();
+                if (access (candidate.c_str(), X_OK) == 0)
+                    return candidate;
+            }
+
+            return {};
+        }
+
+        void waitForExit (pid_t child, int& status)
+        {
+            while (waitpid (child, &status, 0) < 0)
+            {
+                if (errno != EINTR)
+                {
+                    status = 0; // Reaped elsewhere: a host that ignores SIGCHLD has it reaped at once.
+                    return;
+                }
+            }
+        }
+#endif
+
         bool launchWithSystem (const juce::String& address)
         {
+#if JUCE_LINUX || JUCE_BSD
+            return launchDetached (systemLaunchers(), address);
+#else
             // Without parsing, JUCE would split off the query and encode it again ("%20" as "+").
             return juce::URL::createWithoutParsing (address).launchInDefaultBrowser();
+#endif
         }
 
         ScopedLauncher::Launcher& currentLauncher()
@@ -96,6 +153,68 @@ namespace links
     }
 
     bool open (Link link) { return openAddress (addressOf (link)); }
+
+#if JUCE_LINUX || JUCE_BSD
+    bool launchDetached (const juce::StringArray& programs, const juce::String& address)
+    {
+        // Everything the children need is made here: the parent may have other threads, so a child
+        // of it calls nothing that allocates or locks, only fork, execve, waitpid and _exit.
+        const auto argument = address.toStdString();
+        std::vector<std::string> paths;
+        for (const auto& program : programs)
+            if (auto path = findProgram (program); ! path.empty())
+                paths.push_back (std::move (path));
+
+        if (paths.empty())
+            return false;
+
+        std::vector<std::vector<char*>> commands;
+        for (auto& path : paths)
+            commands.push_back ({ path.data(), const_cast<char*> (argument.c_str()), nullptr });
+
+        // A child that starts the launcher in a grandchild and ends at once: it is reaped here
+        // straight away, and the grandchild, no longer a child of ours, is reaped by the system.
+        const auto child = fork();
+        if (child < 0)
+            return false;
+
+        if (child == 0)
+        {
+            setsid();
+
+            if (const auto grandchild = fork(); grandchild != 0)
+                _exit (grandchild > 0 ? 0 : 1);
+
+            // A host may ignore SIGCHLD, which would hide each program's result from this process.
+            signal (SIGCHLD, SIG_DFL);
+
+            // As JUCE's launcher does through a shell: each program in turn, until one succeeds.
+            for (auto& command : commands)
+            {
+                const auto program = fork();
+                if (program == 0)
+                {
+                    execve (command[0], command.data(), environ);
+                    _exit (127);
+                }
+
+                if (program < 0)
+                    continue;
+
+                int status = 1;
+                waitForExit (program, status);
+                if (WIFEXITED (status) && WEXITSTATUS (status) == 0)
+                    _exit (0);
+            }
+
+            _exit (1);
+        }
+
+        int status = 1;
+        waitForExit (child, status);
+        return WIFEXITED (status) && WEXITSTATUS (status) == 0;
+    }
+#endif
 
     ScopedLauncher::ScopedLauncher (Launcher launcher) :
         previous (std::exchange (currentLauncher(), std::move (launcher)))

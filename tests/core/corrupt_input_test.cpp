@@ -51,7 +51,7 @@ namespace
         bool usable;
     };
 
-    const ValueText valueTexts[] = { { "nan", false }, { "inf", false }, { "-inf", false }, { "1e999", false }, { "", true }, { "x", true }, { "-1e30", true }, { "1e30", true }, { "0x10", true }, { "2.5e", true } };
+    const ValueText valueTexts[] = { { "nan", false }, { "inf", false }, { "-inf", false }, { "1e999", false }, { "1e4294967297", false }, { "", false }, { "x", false }, { "12abc", false }, { "-1e30", true }, { "1e30", true }, { "0x10", false }, { "2.5e", false } };
 
     juce::StringArray idsOf (juce::AudioProcessor& processor, bool storedOnly)
     {

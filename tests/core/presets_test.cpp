@@ -578,13 +578,15 @@ TEST_F (UserPresetTest, LoadingAppliesListedValuesAndRefusesForeignFiles)
     manager.loadFactoryPreset (4);
     const auto before = allValues (processor);
 
-    // Any child of "Parameters" counts; unknown IDs, missing IDs and non-finite values are skipped;
-    // a missing value reads 0 and is clamped.
+    // Any child of "Parameters" counts; unknown IDs, missing IDs and values that are no finite
+    // number are skipped (JUCE's own reader takes "1e4294967297" as 10 and "12abc" as 12); a
+    // missing value reads 0 and is clamped.
     const auto partial = writeScratch ("partial.vlpreset",
         "<?xml version=\"1.0\"?><VelloranPreset presetName=\"Partial\" plugin=\"Other\"><Parameters>"
         "<Parameter id=\"memory\" value=\"1000\"/><Other id=\"bypass\" value=\"1\"/><Parameter id=\"nothing\" value=\"3\"/>"
         "<Parameter value=\"5\"/><Parameter id=\"mix\" value=\"nan\"/><Parameter id=\"shame\" value=\"inf\"/>"
-        "<Parameter id=\"decay\" value=\"1e999\"/><Parameter id=\"spiral\"/></Parameters></VelloranPreset>");
+        "<Parameter id=\"decay\" value=\"1e999\"/><Parameter id=\"confession\" value=\"1e4294967297\"/>"
+        "<Parameter id=\"burden\" value=\"12abc\"/><Parameter id=\"quarrow\" value=\"\"/><Parameter id=\"spiral\"/></Parameters></VelloranPreset>");
     ASSERT_TRUE (manager.loadPresetFile (partial));
     EXPECT_EQ (manager.getCurrentName(), "Partial");
     EXPECT_EQ (manager.getCurrentUserPresetFile(), partial);

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <functional>
 #include <thread>
+#include <tuple>
 
 namespace
 {
@@ -218,12 +219,13 @@ TEST_F (StateTest, CopySlotAToBKeepsTheSoundAndTheActiveSlot)
     EXPECT_NEAR ((double) processor.abSlotB.getChild (2)["value"], 999.0, 1.0e-3);
 }
 
-TEST_F (StateTest, NonFiniteValuesChangeNoParameter)
+TEST_F (StateTest, ValuesThatAreNoFiniteNumberChangeNoParameter)
 {
     setParameterValue (tree, "memory", 800.0f);
     const auto memoryBefore = getParameterValue (tree, "memory");
 
-    for (const auto* text : { "nan", "inf", "-inf", "1e999" })
+    // JUCE's own reader takes "1e4294967297" as 10 and "12abc" as 12.
+    for (const auto* text : { "nan", "inf", "-inf", "1e999", "1e4294967297", "12abc", "" })
     {
         SCOPED_TRACE (text);
         const juce::String value (text);
@@ -260,6 +262,75 @@ TEST_F (StateTest, NonFiniteValuesChangeNoParameter)
         EXPECT_EQ (getParameterValue (tree, "memory"), memoryBefore);
         EXPECT_NEAR (getParameterValue (tree, "mix"), 20.0f, 1.0e-4f);
         processor.toggleABSlot();
+    }
+}
+
+TEST_F (StateTest, AValueAParameterCannotHoldIsSavedAsTheValueItHolds)
+{
+    // Each parameter starts at the value the state's text ends at, with the tree flushed as its
+    // timer does between host calls, so the parameter itself does not change.
+    const std::tuple<const char*, float, const char*> cases[] = {
+        { "mode", 5.0f, "33" },
+        { "mode", 5.0f, "4.6" },
+        { "theme", 0.0f, "-3" },
+        { "mix", 100.0f, "150" },
+        { "mix", 54.0f, "54.03" },
+        { "input_gain", -24.0f, "-1e30" },
+        { "memory", 4000.0f, "4000.4" },
+        { "decay", 0.2f, "0.2001" },
+        { "ui_size", 100.0f, "110" },
+        { "sync", 0.0f, "0.4" },
+        { "bypass", 1.0f, "0.7" },
+        { "bypass", 1.0f, "12" },
+    };
+
+    for (const auto& [id, start, text] : cases)
+    {
+        SCOPED_TRACE (juce::String (id) + " " + text);
+        setParameterValue (tree, id, start);
+        const auto held = getParameterValue (tree, id);
+        saveState (processor);
+
+        const auto block = blockFromXml ("<PARAMETERS><PARAM id=\"" + juce::String (id) + "\" value=\"" + text + "\"/></PARAMETERS>");
+        processor.setStateInformation (block.getData(), (int) block.getSize());
+        EXPECT_EQ (getParameterValue (tree, id), held);
+
+        const auto first = saveState (processor);
+        auto xml = juce::AudioProcessor::getXmlFromBinary (first.getData(), (int) first.getSize());
+        ASSERT_NE (xml, nullptr);
+        const auto* entry = xml->getChildByName ("PARAMETERS")->getChildByAttribute ("id", id);
+        ASSERT_NE (entry, nullptr);
+        EXPECT_EQ (entry->getStringAttribute ("value"), juce::var ((double) held).toString());
+        EXPECT_EQ (saveState (processor).toString(), first.toString());
+
+        VelloranAudioProcessor fresh;
+        fresh.setStateInformation (first.getData(), (int) first.getSize());
+        EXPECT_EQ (saveState (fresh).toString(), first.toString());
+    }
+}
+
+TEST_F (StateTest, SavedProgramsLoadToTheSameParametersAndSaveAgainUnchanged)
+{
+    for (int program = 0; program < processor.getNumPrograms(); ++program)
+    {
+        SCOPED_TRACE (program);
+        VelloranAudioProcessor source;
+        source.setCurrentProgram (program);
+        setParameterValue (source.parameterTree, "theme", 1.0f);
+        const auto saved = saveState (source);
+
+        // Into an instance at the same values, flushed, and into one at another program.
+        for (const auto start : { program, (program + 4) % processor.getNumPrograms() })
+        {
+            VelloranAudioProcessor target;
+            target.setCurrentProgram (start);
+            setParameterValue (target.parameterTree, "theme", 1.0f);
+            saveState (target);
+
+            target.setStateInformation (saved.getData(), (int) saved.getSize());
+            EXPECT_EQ (allValues (target), allValues (source));
+            EXPECT_EQ (saveState (target), saved);
+        }
     }
 }
 
@@ -496,7 +567,7 @@ TEST_F (StateTest, WhatAHostHandsInIsSavedAsOurOwnStateAndLoadsAgain)
         { "elements nested under a bare parameter tree", "<PARAMETERS><PARAM id=\"mix\" value=\"77\"/>" + nestedElements (31) + "</PARAMETERS>" },
         { "unknown attributes everywhere", "<VelloranState activeABSlot=\"B\" a=\"" + junk + "\"><PARAMETERS b=\"" + junk + "\" visualsEnabled=\"0\"><PARAM id=\"mix\" value=\"77\" c=\"" + junk + "\"/></PARAMETERS><ABSlotA d=\"" + junk + "\"><Parameter id=\"mix\" value=\"5\" e=\"" + junk + "\"/></ABSlotA></VelloranState>" },
         { "unknown elements in the slots", "<VelloranState><PARAMETERS><PARAM id=\"mix\" value=\"77\"/><Other id=\"memory\" value=\"3000\"/></PARAMETERS><ABSlotB><PARAMETERS><PARAM id=\"mix\" value=\"5\"/></PARAMETERS><Parameter id=\"memory\" value=\"600\"/><Other id=\"mix\" value=\"9\"/>" + repeated ("<x/>", 60000) + "</ABSlotB></VelloranState>" },
-        { "numbers followed by junk", "<VelloranState activeABSlot=\"B\"><PARAMETERS visualsEnabled=\"0 " + junk + "\"><PARAM id=\"mix\" value=\"77 " + junk + "\"/></PARAMETERS><ABSlotA><Parameter id=\"memory\" value=\"700 " + junk + "\"/></ABSlotA></VelloranState>" },
+        { "numbers followed by junk", "<VelloranState activeABSlot=\"B\"><PARAMETERS visualsEnabled=\"0 " + junk + "\"><PARAM id=\"mix\" value=\"77\"/><PARAM id=\"memory\" value=\"700 " + junk + "\"/></PARAMETERS><ABSlotA><Parameter id=\"memory\" value=\"700 " + junk + "\"/></ABSlotA></VelloranState>" },
         { "repeated entries", "<VelloranState activeABSlot=\"B\"><PARAMETERS><PARAM id=\"mix\" value=\"12\"/><PARAM id=\"mix\" value=\"77\"/></PARAMETERS><ABSlotA>" + repeated ("<Parameter id=\"memory\" value=\"1\"/>", 20000) + "<Parameter id=\"mix\" value=\"30\"/></ABSlotA></VelloranState>" },
         // Written back, every tab and quote would take four to six bytes.
         { "characters the writer escapes", "<VelloranState activeABSlot=\"B\"><PARAMETERS><PARAM id=\"mix\" value=\"77\"/></PARAMETERS><ABSlotA>" + repeated ("<Parameter id='\t\"\t\"' value='\t\"\t'/>", 20000) + "</ABSlotA></VelloranState>" },

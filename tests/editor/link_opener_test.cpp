@@ -1,8 +1,19 @@
 #include "editor/deployment.h"
 #include "editor/link_opener.h"
 #include "link_recorder.h"
+#include "tests/support/test_home.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <thread>
+#include <unistd.h>
 
 TEST (LinkOpenerTest, EveryFixedLinkIsSafeAndOpensItsOwnAddress)
 {
@@ -88,4 +99,135 @@ TEST (DeploymentTest, PluginReportsTheMakerAddressesKeptWithTheOtherSettings)
     EXPECT_STREQ (JucePlugin_ManufacturerEmail, deployment::supportAddress);
     EXPECT_TRUE (deployment::footerText().isNotEmpty());
     EXPECT_FALSE (deployment::footerText().containsAnyOf ("\r\n"));
+}
+
+namespace
+{
+    // This process's children by process id, each with its state letter ('Z' for a zombie, a
+    // child that has ended and waits to be reaped), as /proc gives them.
+    std::map<int, char> childProcesses()
+    {
+        std::map<int, char> children;
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator ("/proc", error))
+        {
+            const auto name = entry.path().filename().string();
+            if (name.empty() || name.find_first_not_of ("0123456789") != std::string::npos)
+                continue;
+
+            std::ifstream stat (entry.path() / "stat");
+            std::string line;
+            const auto nameEnd = std::getline (stat, line) ? line.rfind (')') : std::string::npos;
+            if (nameEnd == std::string::npos)
+                continue;
+
+            std::istringstream fields (line.substr (nameEnd + 1));
+            char state = 0;
+            int parent = 0;
+            if (fields >> state >> parent && parent == (int) getpid())
+                children[std::stoi (name)] = state;
+        }
+        return children;
+    }
+
+    template <typename Condition>
+    bool waitUntil (Condition&& condition)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (10);
+        while (! condition())
+        {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            std::this_thread::sleep_for (std::chrono::milliseconds (5));
+        }
+        return true;
+    }
+
+    // Stand-in programs in a folder of their own, which is all of PATH while this exists, so no
+    // real browser or mail client can start. Each writes its argument count and arguments, one a
+    // line, to its own log file, then exits with the status it was made with.
+    struct StandInPrograms
+    {
+        StandInPrograms()
+        {
+            folder.deleteRecursively();
+            folder.createDirectory();
+            ::setenv ("PATH", folder.getFullPathName().toRawUTF8(), 1);
+        }
+
+        ~StandInPrograms()
+        {
+            ::setenv ("PATH", previousPath.toRawUTF8(), 1);
+            folder.deleteRecursively();
+        }
+
+        void add (const juce::String& name, int exitStatus) const
+        {
+            const auto program = folder.getChildFile (name);
+            program.replaceWithText ("#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > \"$0.log\"\nexit " + juce::String (exitStatus) + "\n", false, false, "\n");
+            program.setExecutePermission (true);
+        }
+
+        juce::String logOf (const juce::String& name) const { return folder.getChildFile (name + ".log").loadFileAsString(); }
+
+        const juce::File folder = testHome().getChildFile ("stand-in programs");
+        const juce::String previousPath = juce::SystemStats::getEnvironmentVariable ("PATH", "/usr/bin:/bin");
+    };
+} // namespace
+
+TEST (LinkLaunchTest, EveryLinkReachesTheLauncherAsItIsAndLeavesNoChildBehind)
+{
+    StandInPrograms programs;
+    programs.add ("xdg-open", 0);
+    const auto before = childProcesses();
+    const auto childrenSinceStart = [&]
+    {
+        auto children = childProcesses();
+        for (const auto& [id, state] : before)
+            children.erase (id);
+        return children;
+    };
+    const auto noChildIsRunning = [&]
+    {
+        const auto children = childrenSinceStart();
+        return std::all_of (children.begin(), children.end(), [] (const auto& child)
+            { return child.second == 'Z'; });
+    };
+
+    for (const auto link : { links::Link::manualPage, links::Link::supportMail, links::Link::makerWebsite })
+    {
+        const auto address = links::addressOf (link);
+        SCOPED_TRACE (address);
+        EXPECT_TRUE (links::open (link));
+        EXPECT_TRUE (waitUntil ([&]
+            { return programs.logOf ("xdg-open") == "1\n" + address + "\n"; }))
+            << programs.logOf ("xdg-open");
+        programs.folder.getChildFile ("xdg-open.log").deleteFile();
+
+        // Whatever the launch started has ended once the link is open; none of it may be left
+        // for this process to reap.
+        waitUntil (noChildIsRunning);
+        const auto left = childrenSinceStart();
+        EXPECT_TRUE (left.empty()) << left.size() << " left, the first in state " << (left.empty() ? '-' : left.begin()->second);
+    }
+}
+
+TEST (LinkLaunchTest, ProgramsAreTriedInTurnUntilOneSucceedsWithTheAddressAsOneArgument)
+{
+    StandInPrograms programs;
+    programs.add ("fails", 3);
+    programs.add ("opens", 0);
+    programs.add ("never", 0);
+
+    // No shell reads the address: spaces, quotes and "$(...)" arrive as they are.
+    const juce::String address = "https://ostrandia.example/a b'\"$(id)`id`";
+    EXPECT_TRUE (links::launchDetached ({ "missing", "fails", programs.folder.getChildFile ("opens").getFullPathName(), "never" }, address));
+    EXPECT_TRUE (waitUntil ([&]
+        { return programs.logOf ("opens") == "1\n" + address + "\n"; }))
+        << programs.logOf ("opens");
+    EXPECT_EQ (programs.logOf ("fails"), "1\n" + address + "\n");
+    std::this_thread::sleep_for (std::chrono::milliseconds (200));
+    EXPECT_FALSE (programs.folder.getChildFile ("never.log").exists());
+
+    EXPECT_FALSE (links::launchDetached ({ "missing", "/nowhere/xdg-open" }, address));
 }
