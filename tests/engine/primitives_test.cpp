@@ -70,6 +70,22 @@ TEST (PrimitivesTest, ReadLinearOverTwoLinesReadsEachLaneFromItsOwnLine)
             const auto expected = k < 2 ? readLinear (k == 0 ? first : second, p[k]) : 0.0f;
             EXPECT_EQ (std::memcmp (&got[k], &expected, sizeof (float)), 0) << "two-lane read, lane " << k << " at " << p[k];
         }
+
+        // Every line at every set of positions: the wrap and the neighbour worked out once for
+        // all lines, so a set near the end of a line sends the others its way too.
+        const float* const lines[2] = { first.data(), second.data() };
+        const Float4 sets[2] = { Float4::load (p), Float4::of (p[3], p[2], p[1], p[0]) };
+        Float4 reads[2][2];
+        readLinear (lines, n, sets, reads);
+        for (int t = 0; t < 2; ++t)
+            for (int line = 0; line < 2; ++line)
+                for (int k = 0; k < 4; ++k)
+                {
+                    const auto position = sets[t].lane (k);
+                    const auto expected = readLinear (line == 0 ? first : second, position);
+                    const auto read = reads[t][line].lane (k);
+                    EXPECT_EQ (std::memcmp (&read, &expected, sizeof (float)), 0) << "set " << t << ", line " << line << ", lane " << k << " at " << position;
+                }
     }
 
     // Lines of one sample cannot wrap by one comparison: both reads take the one-lane path.
