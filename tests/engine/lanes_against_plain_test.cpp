@@ -2,6 +2,7 @@
 #include "engine/drift_modulator.h"
 #include "engine/input_stage.h"
 #include "engine/soft_clipper.h"
+#include "support/block_name.h"
 #include "support/signal_checks.h"
 #include "support/varied_signal.h"
 
@@ -128,15 +129,6 @@ namespace
     template <typename Run>
     class LanesAgainstPlainTest : public testing::Test
     {
-    };
-
-    struct BlockName
-    {
-        template <typename Run>
-        static std::string GetName (int)
-        {
-            return Run::name;
-        }
     };
 
     using BufferBlocks = testing::Types<InputStageRun, BiasSaturatorRun, DriftModulatorRun, SoftClipperRun>;

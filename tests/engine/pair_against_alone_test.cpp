@@ -7,6 +7,7 @@
 #include "engine/primitives.h"
 #include "engine/scatter_taps.h"
 #include "engine/tone_filter.h"
+#include "support/block_name.h"
 #include "support/pair_signal.h"
 
 #include <gtest/gtest.h>
@@ -412,15 +413,6 @@ namespace
     template <typename Steps>
     class PairAgainstAloneTest : public testing::Test
     {
-    };
-
-    struct BlockName
-    {
-        template <typename Steps>
-        static std::string GetName (int)
-        {
-            return Steps::name;
-        }
     };
 
     using SampleBlocks = testing::Types<ToneFilterSteps, DecayReverbSteps, FeedbackConditionerSteps, DegraderSteps, DropoutGainSteps, MemoryDelaySteps, ScatterTapsSteps, PitchVoicesSteps>;
