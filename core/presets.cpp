@@ -121,6 +121,15 @@ namespace
     // File systems limit a name to 255 bytes; ours holds its UTF-8 text and the extension.
     constexpr size_t maximumFileNameBytes = 255;
 
+    // True when nothing failed; the failure goes to whoever asked for it.
+    bool report (PresetFailure failure, PresetFailure* whyNot)
+    {
+        if (whyNot != nullptr)
+            *whyNot = failure;
+
+        return failure == PresetFailure::none;
+    }
+
     // The text cut at a character boundary so that its UTF-8 form fits the given number of bytes.
     juce::String cutToUtf8Bytes (const juce::String& text, size_t maximumBytes)
     {
@@ -141,39 +150,41 @@ namespace
     }
 } // namespace
 
-bool readRegularFile (const juce::File& file, juce::int64 maximumBytes, juce::MemoryBlock& destination)
+bool readRegularFile (const juce::File& file, juce::int64 maximumBytes, juce::MemoryBlock& destination, PresetFailure* whyNot)
 {
     destination.reset();
+    const auto sizeFailure = [&]
+    { return (juce::int64) destination.getSize() <= maximumBytes ? PresetFailure::none : PresetFailure::fileTooLarge; };
 
 #if JUCE_WINDOWS
     if (! isRegularFile (file))
-        return false;
+        return report (file.exists() ? PresetFailure::fileUnreadable : PresetFailure::fileMissing, whyNot);
 
     // At most one byte past the cap is read, so the cap holds whatever size the file reports.
     juce::FileInputStream stream (file);
     if (! stream.openedOk())
-        return false;
+        return report (PresetFailure::fileUnreadable, whyNot);
 
     stream.readIntoMemoryBlock (destination, (juce::pointer_sized_int) (maximumBytes + 1));
-    return ! stream.getStatus().failed() && (juce::int64) destination.getSize() <= maximumBytes;
+    return report (stream.getStatus().failed() ? PresetFailure::fileUnreadable : sizeFailure(), whyNot);
 #else
     const auto path = file.getFullPathName();
     if (path.isEmpty())
-        return false;
+        return report (PresetFailure::fileMissing, whyNot);
 
     // Opened without waiting: a named pipe would block the open until something wrote to it. Once
     // open, the descriptor is checked and read, so the file read is the file checked, whatever
     // replaced the path in between.
     const auto descriptor = open (path.toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (descriptor < 0)
-        return false;
+        return report (errno == ENOENT || errno == ENOTDIR ? PresetFailure::fileMissing : PresetFailure::fileUnreadable, whyNot);
 
     struct stat info;
-    auto ok = fstat (descriptor, &info) == 0 && S_ISREG (info.st_mode);
+    auto failure = fstat (descriptor, &info) == 0 && S_ISREG (info.st_mode) ? PresetFailure::none : PresetFailure::fileUnreadable;
 
     // At most one byte past the cap is read, so the cap holds whatever size the file reports.
     char chunk[16384];
-    while (ok)
+    while (failure == PresetFailure::none)
     {
         const auto wanted = (size_t) juce::jmin ((juce::int64) sizeof (chunk), maximumBytes + 1 - (juce::int64) destination.getSize());
         const auto got = read (descriptor, chunk, wanted);
@@ -183,16 +194,16 @@ bool readRegularFile (const juce::File& file, juce::int64 maximumBytes, juce::Me
 
         if (got <= 0)
         {
-            ok = got == 0;
+            failure = got == 0 ? PresetFailure::none : PresetFailure::fileUnreadable;
             break;
         }
 
         destination.append (chunk, (size_t) got);
-        ok = (juce::int64) destination.getSize() <= maximumBytes;
+        failure = sizeFailure();
     }
 
     close (descriptor);
-    return ok;
+    return report (failure, whyNot);
 #endif
 }
 
@@ -417,29 +428,44 @@ juce::ValueTree PresetManager::createPresetTree (const juce::String& name,
     return root;
 }
 
-bool PresetManager::savePreset (const juce::String& name, const juce::String& category, const juce::String& description)
+bool PresetManager::savePreset (const juce::String& name,
+    const juce::String& category,
+    const juce::String& description,
+    PresetFailure* whyNot)
 {
     const juce::ScopedLock scopedLock (lock);
 
     const auto folder = getPresetFolder();
-    if (folder.createDirectory().failed())
-        return false;
+    if (folder == juce::File())
+        return report (PresetFailure::noPresetsFolder, whyNot);
 
-    return writePresetFile (folder, presetFileFor (name), name, category, description);
+    if (folder.createDirectory().failed())
+        return report (folder.exists() ? PresetFailure::folderIsAFile : PresetFailure::folderNotCreated, whyNot);
+
+    return report (writePresetFile (folder, presetFileFor (name), name, category, description), whyNot);
 }
 
-bool PresetManager::writePresetFile (const juce::File& folder,
+PresetFailure PresetManager::writePresetFile (const juce::File& folder,
     const juce::File& target,
     const juce::String& name,
     const juce::String& category,
     const juce::String& description)
 {
-    if (! isDirectlyIn (target, folder) || target.isDirectory())
-        return false;
+    if (! isDirectlyIn (target, folder))
+        return PresetFailure::fileNotWritten;
+
+    if (target.isDirectory())
+        return PresetFailure::nameTakenByFolder;
 
     const auto xml = createPresetTree (name, category, description).createXml();
     if (xml == nullptr)
-        return false;
+        return PresetFailure::fileNotWritten;
+
+    // Laid out first, so that a write that fails can be told apart from a full disk.
+    juce::MemoryOutputStream text;
+    xml->writeTo (text, juce::XmlElement::TextFormat());
+    const auto orFullDisk = [&] (PresetFailure failure)
+    { return folder.getBytesFreeOnVolume() < (juce::int64) text.getDataSize() ? PresetFailure::diskFull : failure; };
 
     // Written beside the target under a hidden name the listing never shows, then renamed over it,
     // so a failed write leaves any earlier file of that name whole. The name is short and fixed in
@@ -448,32 +474,32 @@ bool PresetManager::writePresetFile (const juce::File& folder,
     const auto temporary = directChildOf (folder,
         ".brimvale-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()) + ".tmp");
     if (temporary == juce::File() || temporary.exists())
-        return false;
+        return PresetFailure::fileNotWritten;
 
     bool written = false;
     {
         juce::FileOutputStream stream (temporary);
-        if (stream.openedOk())
-        {
-            xml->writeTo (stream, juce::XmlElement::TextFormat());
-            stream.flush();
-            written = stream.getStatus().wasOk();
-        }
+        if (! stream.openedOk())
+            return orFullDisk (PresetFailure::folderNotWritable);
+
+        stream.write (text.getData(), text.getDataSize());
+        stream.flush();
+        written = stream.getStatus().wasOk();
     }
 
     if (! written || ! temporary.replaceFileIn (target))
     {
         temporary.deleteFile();
-        return false;
+        return orFullDisk (PresetFailure::fileNotWritten);
     }
 
     currentName = name;
     currentUserPresetFile = target;
     isFactoryPreset = false;
-    return true;
+    return PresetFailure::none;
 }
 
-bool PresetManager::saveCurrentAsUserPreset()
+bool PresetManager::saveCurrentAsUserPreset (PresetFailure* whyNot)
 {
     const juce::ScopedLock scopedLock (lock);
 
@@ -484,7 +510,7 @@ bool PresetManager::saveCurrentAsUserPreset()
     const juce::String category ("User"), description ("User preset saved from Brimvale.");
 
     if (isFactoryPreset)
-        return savePreset (name + " User", category, description);
+        return savePreset (name + " User", category, description, whyNot);
 
     // A user preset goes back to the file it came from: its name need not be the one its file
     // was saved under (a copied or renamed file), and two names can share a derived file name,
@@ -495,15 +521,15 @@ bool PresetManager::saveCurrentAsUserPreset()
     const auto loaded = currentUserPresetFile;
 
     if (isDirectlyIn (loaded, folder) && hasPresetExtension (loaded) && isRegularFile (loaded))
-        return writePresetFile (folder, loaded, name, category, description);
+        return report (writePresetFile (folder, loaded, name, category, description), whyNot);
 
-    return savePreset (name, category, description);
+    return savePreset (name, category, description, whyNot);
 }
 
-bool PresetManager::loadPresetFile (const juce::File& file)
+bool PresetManager::loadPresetFile (const juce::File& file, PresetFailure* whyNot)
 {
     juce::MemoryBlock bytes;
-    if (! readRegularFile (file, maximumPresetFileBytes, bytes))
+    if (! readRegularFile (file, maximumPresetFileBytes, bytes, whyNot))
         return false;
 
     // Decoded as XmlDocument decodes a file (byte-order marks and UTF-16 too), with the bytes
@@ -512,15 +538,15 @@ bool PresetManager::loadPresetFile (const juce::File& file)
     // the parser open a second file.
     const auto text = decodeDocumentText (bytes.getData(), bytes.getSize());
     if (! text.has_value())
-        return false;
+        return report (PresetFailure::notAPreset, whyNot);
 
     const auto xml = parseOutsideDocument (*text);
     if (xml == nullptr)
-        return false;
+        return report (PresetFailure::notAPreset, whyNot);
 
     const auto preset = juce::ValueTree::fromXml (*xml);
     if (! preset.isValid() || ! preset.hasType (PresetIds::root))
-        return false;
+        return report (PresetFailure::notAPreset, whyNot);
 
     const juce::ScopedLock scopedLock (lock);
 
@@ -536,7 +562,7 @@ bool PresetManager::loadPresetFile (const juce::File& file)
     currentName = preset[PresetIds::presetName].toString();
     currentUserPresetFile = file;
     isFactoryPreset = false;
-    return true;
+    return report (PresetFailure::none, whyNot);
 }
 
 bool PresetManager::deleteCurrentUserPreset()

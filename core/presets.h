@@ -32,10 +32,28 @@ FactoryPreset makeFactoryPreset (const juce::String& name,
     int oversampleIndex,
     const juce::String& description);
 
+// Why a user preset could not be saved or loaded, for the editor to tell the user.
+enum class PresetFailure
+{
+    none,
+    noPresetsFolder, // the home folder's path is not text, so there is no presets folder
+    folderIsAFile, // a file stands where the presets folder belongs
+    folderNotCreated, // the presets folder, or one above it, cannot be made
+    folderNotWritable, // no file can be made in the presets folder
+    nameTakenByFolder, // a folder in the presets folder has the preset's file name
+    diskFull, // the volume has no room left for the file
+    fileNotWritten, // the file could not be written or put in place for another reason
+    fileMissing, // nothing is at the path any more
+    fileUnreadable, // not a regular file, or it cannot be opened or read
+    fileTooLarge, // larger than any preset of ours could be
+    notAPreset // not well-formed, refused as unsafe, or not a preset document
+};
+
 // Reads a whole regular file of at most maximumBytes into the destination, through one open
 // descriptor that is checked before anything is read; false, at once, for anything else (a
-// folder, a device, a named pipe that nothing writes to) and for a longer file.
-bool readRegularFile (const juce::File& file, juce::int64 maximumBytes, juce::MemoryBlock& destination);
+// folder, a device, a named pipe that nothing writes to) and for a longer file, with the reason
+// in whyNot when given: fileMissing, fileUnreadable or fileTooLarge.
+bool readRegularFile (const juce::File& file, juce::int64 maximumBytes, juce::MemoryBlock& destination, PresetFailure* whyNot = nullptr);
 
 // Built on first use and kept for the life of the program; every call returns the same table.
 const std::vector<FactoryPreset>& getFactoryPresets();
@@ -99,15 +117,19 @@ public:
         const juce::String& category,
         const juce::String& description) const;
 
-    bool savePreset (const juce::String& name, const juce::String& category, const juce::String& description);
+    // Saves and loads return false when nothing happened, and then say why in whyNot when given.
+    bool savePreset (const juce::String& name,
+        const juce::String& category,
+        const juce::String& description,
+        PresetFailure* whyNot = nullptr);
     // A factory preset saves to the file of its name with " User" added. A user preset keeps its
     // name and goes back to the file it was loaded from or saved to, while that is still a preset
     // file directly in the presets folder; otherwise to the file of its name.
-    bool saveCurrentAsUserPreset();
+    bool saveCurrentAsUserPreset (PresetFailure* whyNot = nullptr);
     // Reads a regular file of at most 1 MiB, whatever its reported size; anything else, any bytes
     // that are not well-formed in their encoding and any text that is not safe to parse are
     // refused and change nothing.
-    bool loadPresetFile (const juce::File& file);
+    bool loadPresetFile (const juce::File& file, PresetFailure* whyNot = nullptr);
     bool deleteCurrentUserPreset();
 
     // For a caller whose several calls must see the same preset (check, then delete): the lock
@@ -117,7 +139,7 @@ public:
 private:
     // Writes the preset to the target, which must lie directly in the folder, and makes it the
     // current user preset; an earlier file there is replaced whole or left as it was.
-    bool writePresetFile (const juce::File& folder,
+    PresetFailure writePresetFile (const juce::File& folder,
         const juce::File& target,
         const juce::String& name,
         const juce::String& category,

@@ -181,6 +181,9 @@ namespace
     // name of two thousand characters, each written as a character reference, stays well below.
     constexpr size_t maximumAttributeCopyBytes = (size_t) 1 << 24;
 
+    // The start of an attribute name that ValueTree::fromXml reads as binary data.
+    constexpr std::string_view binaryAttributePrefix ("base64:");
+
     // The longest character reference read: eight digits, JUCE's own limit for hexadecimal ones,
     // and more than any code point needs in decimal (seven).
     constexpr int maximumReferenceDigits = 8;
@@ -529,6 +532,14 @@ namespace
 
                 if (*input != '"' && *input != '\'')
                     return Start::closed;
+
+                // Our documents hold no binary data, and a value tree would size its block
+                // from the text before reading any of it.
+                if (name.substr (0, binaryAttributePrefix.size()) == binaryAttributePrefix)
+                {
+                    refused = true;
+                    return Start::none;
+                }
 
                 attributeNames.push_back (name);
                 noteName (name);

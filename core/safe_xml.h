@@ -44,15 +44,17 @@ constexpr int maximumElementCount = 1 << 16;
 // The one check every outside document passes before it reaches JUCE's parser. False when the
 // text is not well-formed UTF-8, declares a document type, or gives one element the same
 // attribute name twice (JUCE keeps both, a value tree reads the first and the XML writer writes
-// the last, so what is saved would differ from what was read); when it holds an entity other than
-// the five XML predefines and character references of a code point, or a shape the parser takes
-// time out of proportion to read (more elements or different names than ours could ever hold,
-// entities that make it copy an attribute's value over and over, a closing tag without its end);
-// or when the parser, given it, would build an element nested deeper than the limit, loop for
-// ever, or read past the end of the text. The text is walked once, the way the parser walks it
-// (comments, processing instructions, CDATA, quoted attribute values, entities), building nothing
-// and without recursion, stopping at the first fault, so the check itself is safe on any stack
-// and takes time in proportion to the text (names are compared sorted, element by element).
+// the last, so what is saved would differ from what was read); when any element has an attribute
+// whose name starts with "base64:" (a value tree reads it as binary data and allocates the size
+// its text gives before reading any, so "-1.A" aborts the host); when it holds an entity other
+// than the five XML predefines and character references of a code point, or a shape the parser
+// takes time out of proportion to read (more elements or different names than ours could ever
+// hold, entities that make it copy an attribute's value over and over, a closing tag without its
+// end); or when the parser, given it, would build an element nested deeper than the limit, loop
+// for ever, or read past the end of the text. The text is walked once, the way the parser walks
+// it (comments, processing instructions, CDATA, quoted attribute values, entities), building
+// nothing and without recursion, stopping at the first fault, so the check itself is safe on any
+// stack and takes time in proportion to the text (names are compared sorted, element by element).
 bool isSafeToParse (const juce::String& text, int depthLimit = maximumElementDepth);
 
 // The document in a text from outside (a saved state, a preset file), or nothing when the text is

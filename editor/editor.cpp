@@ -48,6 +48,13 @@ VelloranAudioProcessorEditor::VelloranAudioProcessorEditor (VelloranAudioProcess
         quarrow::showMessageBoxAsync (*this, juce::MessageBoxIconType::InfoIcon, "Brimvale", message);
     };
 
+    // The preset bar tells its failures the way the editor tells its own.
+    presetBrowser.inform = [this] (const juce::String& message)
+    {
+        if (showInfoMessage != nullptr)
+            showInfoMessage (message);
+    };
+
     // Every menu and window opened from the editor or its children takes this look from them.
     setLookAndFeel (&editorLook);
 

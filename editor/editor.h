@@ -130,8 +130,9 @@ public:
     int lastSkinWidth = 0;
 
     // How the editor tells the user why something did not happen. Defaults to a non-blocking
-    // alert window; tests replace it to see what would have been shown. The delete zone runs the
-    // preset bar's own ask-then-delete flow, so it asks exactly as the preset menu does.
+    // alert window; tests replace it to see what would have been shown. The save and delete zones
+    // run the preset bar's own flows, so they ask and tell exactly as the preset menu does, and
+    // what the bar tells comes here too.
     std::function<void (const juce::String& message)> showInfoMessage;
 
     // The editor's size rules for whoever resizes it. Its own check (the standalone window's and

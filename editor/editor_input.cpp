@@ -42,8 +42,8 @@ void VelloranAudioProcessorEditor::mouseUp (const juce::MouseEvent& event)
 
     if (saveZone().contains (position))
     {
-        processor.presetManager.saveCurrentAsUserPreset();
-        presetBrowser.repaint();
+        // The preset menu's own save, which tells the user when it fails.
+        presetBrowser.saveCurrentAsUserPreset();
     }
     else if (deleteZone().contains (position))
     {

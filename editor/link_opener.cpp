@@ -2,6 +2,7 @@
 
 #include "editor/deployment.h"
 
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -10,6 +11,8 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -46,6 +49,30 @@ namespace links
             }
 
             return {};
+        }
+
+        // The highest descriptor this process can hold, for a child that has no other way to find
+        // its open ones.
+        int highestPossibleDescriptor()
+        {
+            struct rlimit limit;
+            if (getrlimit (RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+                return 65535;
+
+            return (int) juce::jmin ((rlim_t) std::numeric_limits<int>::max(), limit.rlim_cur) - 1;
+        }
+
+        // Closes every descriptor above standard input, output and error, so that a program a link
+        // starts holds none of the host's files, sockets or devices open for as long as it runs.
+        // System calls only: the caller is a child of a process that may have other threads.
+        void closeInheritedDescriptors (int highestDescriptor) noexcept
+        {
+#if defined(SYS_close_range)
+            if (syscall (SYS_close_range, 3u, ~0u, 0u) == 0)
+                return;
+#endif
+            for (int descriptor = 3; descriptor <= highestDescriptor; ++descriptor)
+                close (descriptor);
         }
 
         void waitForExit (pid_t child, int& status)
@@ -172,6 +199,8 @@ namespace links
         for (auto& path : paths)
             commands.push_back ({ path.data(), const_cast<char*> (argument.c_str()), nullptr });
 
+        const auto highestDescriptor = highestPossibleDescriptor();
+
         // A child that starts the launcher in a grandchild and ends at once: it is reaped here
         // straight away, and the grandchild, no longer a child of ours, is reaped by the system.
         const auto child = fork();
@@ -187,6 +216,7 @@ namespace links
 
             // A host may ignore SIGCHLD, which would hide each program's result from this process.
             signal (SIGCHLD, SIG_DFL);
+            closeInheritedDescriptors (highestDescriptor);
 
             // As JUCE's launcher does through a shell: each program in turn, until one succeeds.
             for (auto& command : commands)

@@ -41,8 +41,10 @@ namespace links
     // launcher tries xdg-open and then the browsers it knows. A program named without a folder is
     // looked up in PATH; one that is not found is passed over. The programs run in a session of
     // their own, under a process that is not a child of this one, so nothing is ever left to be
-    // reaped here, however long they run; no signal handler of the host is touched. The call
-    // waits only for the short-lived child that starts them. False when none could be started.
+    // reaped here, however long they run; no signal handler of the host is touched. Of the host's
+    // open descriptors they keep only standard input, output and error: a browser that stays open
+    // would otherwise hold its project files, devices and sockets. The call waits only for the
+    // short-lived child that starts them. False when none could be started.
     bool launchDetached (const juce::StringArray& programs, const juce::String& address);
 #endif
 

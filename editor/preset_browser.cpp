@@ -9,7 +9,69 @@ namespace quarrow
     namespace
     {
         constexpr int arrowZoneWidth = 40;
+
+        juce::String failureReason (PresetFailure failure)
+        {
+            switch (failure)
+            {
+                case PresetFailure::none:
+                    break;
+                case PresetFailure::noPresetsFolder:
+                    return "the home folder's path is not UTF-8 text, so there is no presets folder.";
+                case PresetFailure::folderIsAFile:
+                    return "a file stands where the presets folder should be.";
+                case PresetFailure::folderNotCreated:
+                    return "the presets folder cannot be created.";
+                case PresetFailure::folderNotWritable:
+                    return "the presets folder cannot be written.";
+                case PresetFailure::nameTakenByFolder:
+                    return "a folder in the presets folder has the preset's file name.";
+                case PresetFailure::diskFull:
+                    return "the disk is full.";
+                case PresetFailure::fileNotWritten:
+                    return "the file could not be written.";
+                case PresetFailure::fileMissing:
+                    return "the file is no longer there.";
+                case PresetFailure::fileUnreadable:
+                    return "the file cannot be read.";
+                case PresetFailure::fileTooLarge:
+                    return "the file is too large to be a preset.";
+                case PresetFailure::notAPreset:
+                    return "the file is not a Brimvale preset, or it is damaged.";
+            }
+
+            return "the reason is not known.";
+        }
     } // namespace
+
+    juce::String shownPresetName (const juce::String& name)
+    {
+        // Walked only as far as the cut: measuring a long name whole would cost as much as
+        // laying it out.
+        juce::String shown;
+        auto p = name.getCharPointer();
+
+        for (int i = 0; i < maximumShownNameLength && ! p.isEmpty(); ++i)
+        {
+            const auto c = p.getAndAdvance();
+            shown += juce::CharacterFunctions::isWhitespace (c) || c < 0x20 || c == 0x7f ? (juce::juce_wchar) ' ' : c;
+        }
+
+        if (! p.isEmpty())
+            shown = shown.trimEnd() + juce::String::charToString ((juce::juce_wchar) 0x2026);
+
+        return shown;
+    }
+
+    juce::String saveFailureMessage (PresetFailure failure)
+    {
+        return "The preset could not be saved: " + failureReason (failure);
+    }
+
+    juce::String loadFailureMessage (PresetFailure failure)
+    {
+        return "The preset could not be loaded: " + failureReason (failure);
+    }
 
     PresetBrowser::PresetBrowser (VelloranAudioProcessor& processorToUse) :
         processor (processorToUse)
@@ -22,6 +84,8 @@ namespace quarrow
         };
         confirm = [this] (const juce::String& question, std::function<void (bool)> onChoice)
         { showConfirmWindow (question, std::move (onChoice)); };
+        inform = [this] (const juce::String& message)
+        { showMessageBoxAsync (*this, juce::MessageBoxIconType::InfoIcon, "Brimvale", message); };
         repaint();
     }
 
@@ -90,7 +154,7 @@ namespace quarrow
         g.setFont (compat::makeFont (12.0f, true));
         const auto nameWidth = juce::roundToInt (names.getWidth());
         const auto nameHeight = juce::roundToInt (names.getHeight());
-        g.drawFittedText (processor.presetManager.getCurrentName(),
+        g.drawFittedText (shownPresetName (processor.presetManager.getCurrentName()),
             juce::Rectangle<int> (48, 4, juce::jmax (0, nameWidth - 8), nameHeight),
             juce::Justification::centred,
             1,
@@ -143,7 +207,7 @@ namespace quarrow
         for (int i = 0; i < listedUserFiles.size(); ++i)
         {
             const auto& file = listedUserFiles.getReference (i);
-            userMenu.addItem (firstUserItemId + i, file.getFileNameWithoutExtension(), true, ! isFactory && file == currentFile);
+            userMenu.addItem (firstUserItemId + i, shownPresetName (file.getFileNameWithoutExtension()), true, ! isFactory && file == currentFile);
         }
 
         if (listedUserFiles.isEmpty())
@@ -182,15 +246,16 @@ namespace quarrow
         if (result == 0)
             return;
 
-        auto& manager = processor.presetManager;
-
         if (result == saveItemId)
         {
-            manager.saveCurrentAsUserPreset();
+            saveCurrentAsUserPreset();
         }
         else if (result == deleteItemId)
         {
-            askToDeleteCurrentUserPreset();
+            askToDeleteCurrentUserPreset ([this] (DeleteRefusal refusal)
+                {
+                    if (refusal == DeleteRefusal::fileNotDeleted && inform)
+                        inform ("The preset file could not be deleted."); });
         }
         else if (result >= firstFactoryItemId && result < firstUserItemId)
         {
@@ -203,13 +268,26 @@ namespace quarrow
             const auto index = result - firstUserItemId;
 
             if (index < listedUserFiles.size())
-            {
-                const auto file = listedUserFiles[index];
-
-                if (file.existsAsFile())
-                    manager.loadPresetFile (file);
-            }
+                loadUserPreset (listedUserFiles[index]);
         }
+
+        repaint();
+    }
+
+    void PresetBrowser::saveCurrentAsUserPreset()
+    {
+        PresetFailure failure {};
+        if (! processor.presetManager.saveCurrentAsUserPreset (&failure) && inform)
+            inform (saveFailureMessage (failure));
+
+        repaint();
+    }
+
+    void PresetBrowser::loadUserPreset (const juce::File& file)
+    {
+        PresetFailure failure {};
+        if (! processor.presetManager.loadPresetFile (file, &failure) && inform)
+            inform (loadFailureMessage (failure));
 
         repaint();
     }
@@ -235,7 +313,7 @@ namespace quarrow
         const auto file = current.userFile;
         const auto name = current.name.isNotEmpty() ? current.name : file.getFileNameWithoutExtension();
 
-        confirm ("Delete the user preset \"" + name + "\"?",
+        confirm ("Delete the user preset \"" + shownPresetName (name) + "\"?",
             [safeThis = juce::Component::SafePointer<PresetBrowser> (this), file, onRefused = std::move (onRefused)] (bool confirmed)
             {
                 if (! confirmed || safeThis == nullptr)

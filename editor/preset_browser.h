@@ -7,9 +7,21 @@
 #include <functional>
 
 class VelloranAudioProcessor;
+enum class PresetFailure;
 
 namespace quarrow
 {
+    // A preset's name as the bar, its menu and its questions lay it out: on one line, cut after
+    // its first maximumShownNameLength characters and ended with an ellipsis. A preset file may
+    // hold a name of a million characters, and JUCE lays a message out in time that grows with
+    // the square of its length; the name itself, its file and what is saved are left whole.
+    constexpr int maximumShownNameLength = 200;
+    juce::String shownPresetName (const juce::String& name);
+
+    // What the user is told when a save or a load of a user preset did not happen.
+    juce::String saveFailureMessage (PresetFailure failure);
+    juce::String loadFailureMessage (PresetFailure failure);
+
     // The preset bar: the current preset's name between a previous and a next box. A click on the
     // left box steps to the previous factory preset, on the right box to the next one, and anywhere
     // between opens the preset menu. It keeps no preset state of its own: it reads the processor's
@@ -37,6 +49,10 @@ namespace quarrow
         // dismissed). The default opens it against the bar; tests put their own in its place.
         using MenuFunction = std::function<void (const juce::PopupMenu& menu, std::function<void (int result)> onResult)>;
 
+        // Tells the user why something did not happen, without blocking. The default shows an
+        // information box with an "OK" button; the editor and tests put their own in its place.
+        using InformFunction = std::function<void (const juce::String& message)>;
+
         explicit PresetBrowser (VelloranAudioProcessor& processorToUse);
 
         // Closes a confirm window that is still open: it names this bar as its owner.
@@ -59,6 +75,11 @@ namespace quarrow
         // What a menu choice does; 0 (dismissed) does nothing at all.
         void handlePresetMenuResult (int result);
 
+        // The menu's and the editor's save, and the menu's load of a listed file. What failed,
+        // and why, is told through inform; a success tells nothing.
+        void saveCurrentAsUserPreset();
+        void loadUserPreset (const juce::File& file);
+
         // Why a delete that was asked for did not happen.
         enum class DeleteRefusal
         {
@@ -70,7 +91,8 @@ namespace quarrow
         // asks before deleting the current user preset; only a confirmed answer deletes it, and
         // only while that same file is still the current user preset. The bar repaints when the
         // flow ends, unless the question was cancelled. What a refusal shows is the caller's:
-        // onRefused, when given, hears why (the menu shows nothing, the delete zone a message).
+        // onRefused, when given, hears why (the menu tells only of a file that could not be
+        // deleted, since it offers no delete for a factory preset; the delete zone tells both).
         void askToDeleteCurrentUserPreset (std::function<void (DeleteRefusal)> onRefused = {});
 
         // The previous step: the factory preset before the current index, wrapping to the last.
@@ -91,6 +113,7 @@ namespace quarrow
 
         MenuFunction showMenu;
         ConfirmFunction confirm;
+        InformFunction inform;
 
     private:
         void showConfirmWindow (const juce::String& question, std::function<void (bool)> onChoice);

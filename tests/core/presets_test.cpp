@@ -3,6 +3,7 @@
 #include "tests/support/byte_named_files.h"
 #include "tests/support/nested_xml.h"
 #include "tests/support/test_home.h"
+#include "tests/support/unprivileged_user.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,12 @@
 #ifndef BRIMVALE_SANITIZED
     #define BRIMVALE_SANITIZED 0
 #endif
+
+// Failures print as their number rather than as raw bytes.
+void PrintTo (PresetFailure failure, std::ostream* stream)
+{
+    *stream << "PresetFailure " << (int) failure;
+}
 
 namespace
 {
@@ -478,12 +485,14 @@ TEST_F (UserPresetTest, AHomeWhosePathIsNotUtf8GivesNoPresetsFolder)
     setenv ("HOME", strangeHome.c_str(), 1);
     const auto folder = PresetManager::getPresetFolder();
     const auto listed = PresetManager::getUserPresetFiles();
-    const auto saved = manager.saveCurrentAsUserPreset();
+    auto failure = PresetFailure::none;
+    const auto saved = manager.saveCurrentAsUserPreset (&failure);
     setenv ("HOME", home.c_str(), 1);
 
     EXPECT_EQ (folder, juce::File());
     EXPECT_TRUE (listed.isEmpty());
     EXPECT_FALSE (saved);
+    EXPECT_EQ (failure, PresetFailure::noPresetsFolder);
     EXPECT_TRUE (manager.isCurrentFactoryPreset());
     EXPECT_EQ (PresetManager::getPresetFolder().getParentDirectory().getParentDirectory().getParentDirectory().getParentDirectory(), testHome());
 }
@@ -618,31 +627,94 @@ TEST_F (UserPresetTest, LoadingAppliesListedValuesAndRefusesForeignFiles)
     EXPECT_EQ (allValues (processor), valuesBeforeBare);
 
     const char* recursiveEntity = "<!DOCTYPE x [<!ENTITY abc \"x&abc;\">]><VelloranPreset presetName=\"&abc;\"/>";
-    const std::pair<const char*, juce::File> refused[] = {
-        { "empty path", juce::File() },
-        { "missing", scratchFolder().getChildFile ("missing.vlpreset") },
-        { "folder", scratchFolder() },
-        { "saved state", writeScratch ("state.vlpreset", "<VelloranState><PARAMETERS/></VelloranState>") },
-        { "not xml", writeScratch ("junk.vlpreset", "VelloranPreset memory=1") },
-        { "repeated attribute", writeScratch ("repeated.vlpreset", "<VelloranPreset presetName=\"x\"><Parameters><Parameter id=\"memory\" id=\"mix\" value=\"10\"/></Parameters></VelloranPreset>") },
-        { "cut short", writeScratch ("cut.vlpreset", "<VelloranPreset presetName=\"x\"><Parameters><Parameter id=\"memory\" value=\"9") },
-        { "recursive entity", writeScratch ("entity.vlpreset", recursiveEntity) },
-        { "recursive entity in UTF-16", writeScratchBytes ("entity16.vlpreset", utf16 (recursiveEntity, false)) },
-        { "UTF-16 with a lone surrogate", writeScratchBytes ("surrogate16.vlpreset", utf16 ("<VelloranPreset presetName=\"x", false) + std::string ("\x00\xD8", 2) + utf16 ("\"/>", false).substr (2)) },
-        { "UTF-16 cut inside a unit", writeScratchBytes ("cut16.vlpreset", utf16 ("<VelloranPreset presetName=\"x\"/>", true) + std::string (1, '\0')) },
-        // The decoder reads the over-long pair C0 BC as '<', so the declaration hides from a byte scan.
-        { "recursive entity behind an over-long '<'", writeScratchBytes ("overlong.vlpreset", "\xC0\xBC" + juce::String (recursiveEntity).substring (1).toStdString()) },
-        // Each would set Memory and the name if read; 40,000 levels run the parser out of stack.
-        { "nested 40 deep", writeScratchBytes ("nested40.vlpreset", nestedPreset (40)) },
-        { "nested 40,000 deep", writeScratchBytes ("nested40000.vlpreset", nestedPreset (40000)) },
-    };
-    for (const auto& [name, file] : refused)
+    const auto unreadable = writeScratch ("unreadable.vlpreset", "<VelloranPreset presetName=\"x\"/>");
+    ASSERT_EQ (chmod (unreadable.getFullPathName().toRawUTF8(), 0), 0);
+
+    struct Refusal
     {
-        SCOPED_TRACE (name);
-        EXPECT_FALSE (manager.loadPresetFile (file));
+        const char* name;
+        juce::File file;
+        PresetFailure failure;
+        bool unprivileged = false;
+    };
+
+    const Refusal refused[] = {
+        { "empty path", juce::File(), PresetFailure::fileMissing },
+        { "missing", scratchFolder().getChildFile ("missing.vlpreset"), PresetFailure::fileMissing },
+        { "folder", scratchFolder(), PresetFailure::fileUnreadable },
+        { "no permission to read", unreadable, PresetFailure::fileUnreadable, true },
+        { "larger than a preset", writeScratchBytes ("large.vlpreset", "<VelloranPreset presetName=\"x\"/><!--" + std::string (1 << 20, ' ') + "-->"), PresetFailure::fileTooLarge },
+        { "saved state", writeScratch ("state.vlpreset", "<VelloranState><PARAMETERS/></VelloranState>"), PresetFailure::notAPreset },
+        { "not xml", writeScratch ("junk.vlpreset", "VelloranPreset memory=1"), PresetFailure::notAPreset },
+        { "repeated attribute", writeScratch ("repeated.vlpreset", "<VelloranPreset presetName=\"x\"><Parameters><Parameter id=\"memory\" id=\"mix\" value=\"10\"/></Parameters></VelloranPreset>"), PresetFailure::notAPreset },
+        { "cut short", writeScratch ("cut.vlpreset", "<VelloranPreset presetName=\"x\"><Parameters><Parameter id=\"memory\" value=\"9"), PresetFailure::notAPreset },
+        { "recursive entity", writeScratch ("entity.vlpreset", recursiveEntity), PresetFailure::notAPreset },
+        { "recursive entity in UTF-16", writeScratchBytes ("entity16.vlpreset", utf16 (recursiveEntity, false)), PresetFailure::notAPreset },
+        { "UTF-16 with a lone surrogate", writeScratchBytes ("surrogate16.vlpreset", utf16 ("<VelloranPreset presetName=\"x", false) + std::string ("\x00\xD8", 2) + utf16 ("\"/>", false).substr (2)), PresetFailure::notAPreset },
+        { "UTF-16 cut inside a unit", writeScratchBytes ("cut16.vlpreset", utf16 ("<VelloranPreset presetName=\"x\"/>", true) + std::string (1, '\0')), PresetFailure::notAPreset },
+        // The decoder reads the over-long pair C0 BC as '<', so the declaration hides from a byte scan.
+        { "recursive entity behind an over-long '<'", writeScratchBytes ("overlong.vlpreset", "\xC0\xBC" + juce::String (recursiveEntity).substring (1).toStdString()), PresetFailure::notAPreset },
+        // Each would set Memory and the name if read; 40,000 levels run the parser out of stack.
+        { "nested 40 deep", writeScratchBytes ("nested40.vlpreset", nestedPreset (40)), PresetFailure::notAPreset },
+        { "nested 40,000 deep", writeScratchBytes ("nested40000.vlpreset", nestedPreset (40000)), PresetFailure::notAPreset },
+    };
+    for (const auto& r : refused)
+    {
+        SCOPED_TRACE (r.name);
+        auto failure = PresetFailure::none;
+        {
+            std::optional<ScopedUnprivilegedUser> user;
+            if (r.unprivileged)
+            {
+                ASSERT_TRUE (user.emplace().isActing());
+            }
+
+            EXPECT_FALSE (manager.loadPresetFile (r.file, &failure));
+        }
+        EXPECT_EQ (failure, r.failure);
         EXPECT_EQ (manager.getCurrentUserPresetFile(), bare);
         EXPECT_EQ (allValues (processor), valuesBeforeBare);
     }
+
+    auto failure = PresetFailure::fileMissing;
+    EXPECT_TRUE (manager.loadPresetFile (partial, &failure));
+    EXPECT_EQ (failure, PresetFailure::none);
+}
+
+TEST_F (UserPresetTest, ABinaryAttributeAnywhereRefusesThePresetFile)
+{
+    // JUCE's value tree reads an attribute named "base64:..." as binary data and allocates the
+    // size before the dot first: "-1" asks for all the memory there is and aborts the program.
+    const juce::String places[] = {
+        "<VelloranPreset presetName=\"Boom\" @><Parameters><Parameter id=\"memory\" value=\"1900\"/></Parameters></VelloranPreset>",
+        "<VelloranPreset presetName=\"Boom\"><Parameters @><Parameter id=\"memory\" value=\"1900\"/></Parameters></VelloranPreset>",
+        "<VelloranPreset presetName=\"Boom\"><Parameters><Parameter id=\"memory\" value=\"1900\" @/></Parameters></VelloranPreset>",
+        "<VelloranPreset presetName=\"Boom\"><Parameters><Parameter id=\"memory\" value=\"1900\"/><Other @/></Parameters></VelloranPreset>",
+    };
+    juce::String many;
+    for (int i = 0; i < 200; ++i)
+        many << "base64:x" << i << "=\"2147483647.A\" ";
+
+    const juce::String attributes[] = { "base64:x=\"-1.A\"", "base64:x=\"2147483647.A\"", many, "base64:x=\"3.AAAA\"", "base64:x=\"AAAA\"" };
+
+    manager.loadFactoryPreset (4);
+    const auto before = allValues (processor);
+
+    for (const auto& place : places)
+        for (const auto& attribute : attributes)
+        {
+            const auto text = place.replace ("@", attribute);
+            SCOPED_TRACE (text.substring (0, 160));
+            auto failure = PresetFailure::none;
+            EXPECT_FALSE (manager.loadPresetFile (writeScratch ("boom.vlpreset", text), &failure));
+            EXPECT_EQ (failure, PresetFailure::notAPreset);
+            EXPECT_TRUE (manager.isCurrentFactoryPreset());
+            EXPECT_EQ (allValues (processor), before);
+        }
+
+    // Without the prefix the same attribute is only text, which is ignored.
+    ASSERT_TRUE (manager.loadPresetFile (writeScratch ("fine.vlpreset", places[0].replace ("@", "x=\"-1.A\" base64=\"-1.A\""))));
+    EXPECT_NEAR (getParameterValue (tree, "memory"), 1900.0f, 1.0e-3f);
 }
 
 TEST_F (UserPresetTest, OnlyRegularFilesAreListedAndReadAndNeverPastTheCap)
@@ -789,21 +861,66 @@ TEST_F (UserPresetTest, DeleteRemovesOnlyTheCurrentUserPresetFile)
     EXPECT_FALSE (manager.deleteCurrentUserPreset());
 }
 
-TEST_F (UserPresetTest, AFailedSaveChangesNothing)
+TEST_F (UserPresetTest, AFailedSaveChangesNothingAndSaysWhy)
 {
     const auto folder = PresetManager::getPresetFolder();
+    const auto makersFolder = folder.getParentDirectory().getParentDirectory();
 
-    // The target name is taken by a folder: the save fails and leaves no temporary file behind.
-    ASSERT_TRUE (folder.getChildFile ("Taken.vlpreset").createDirectory().wasOk());
-    EXPECT_FALSE (manager.savePreset ("Taken", "User", "d"));
-    EXPECT_TRUE (manager.isCurrentFactoryPreset());
-    EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false, "*").size(), 0);
+    struct Case
+    {
+        const char* name;
+        std::function<void()> arrange;
+        PresetFailure failure;
+        bool unprivileged = false;
+    };
 
-    // The presets folder cannot be created because a file stands in its place.
-    folder.deleteRecursively();
-    ASSERT_TRUE (folder.replaceWithText ("not a folder"));
-    EXPECT_FALSE (manager.saveCurrentAsUserPreset());
-    EXPECT_TRUE (manager.isCurrentFactoryPreset());
-    EXPECT_EQ (manager.getCurrentName(), "Ghost Behind Each Note");
-    EXPECT_TRUE (PresetManager::getUserPresetFiles().isEmpty());
+    const Case cases[] = {
+        { "the presets folder is a file", [&]
+            { folder.getParentDirectory().createDirectory();
+              folder.replaceWithText ("not a folder"); },
+            PresetFailure::folderIsAFile },
+        { "a folder above it is a file", [&]
+            { makersFolder.createDirectory();
+              folder.getParentDirectory().replaceWithText ("not a folder"); },
+            PresetFailure::folderNotCreated },
+        { "the presets folder is read-only", [&]
+            { folder.createDirectory();
+              chmod (folder.getFullPathName().toRawUTF8(), 0555); },
+            PresetFailure::folderNotWritable,
+            true },
+        { "a folder has the preset's file name", [&]
+            { folder.getChildFile ("Tape Grief User.vlpreset").createDirectory(); },
+            PresetFailure::nameTakenByFolder },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        makersFolder.deleteRecursively();
+        manager.loadFactoryPreset (4);
+        c.arrange();
+
+        auto failure = PresetFailure::none;
+        {
+            std::optional<ScopedUnprivilegedUser> user;
+            if (c.unprivileged)
+            {
+                ASSERT_TRUE (user.emplace().isActing());
+            }
+
+            EXPECT_FALSE (manager.saveCurrentAsUserPreset (&failure));
+        }
+        EXPECT_EQ (failure, c.failure);
+        EXPECT_TRUE (manager.isCurrentFactoryPreset());
+        EXPECT_EQ (manager.getCurrentName(), "Tape Grief");
+
+        // No temporary file is left behind.
+        EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false, "*").size(), 0);
+        chmod (folder.getFullPathName().toRawUTF8(), 0755);
+    }
+
+    makersFolder.deleteRecursively();
+    auto failure = PresetFailure::diskFull;
+    EXPECT_TRUE (manager.saveCurrentAsUserPreset (&failure));
+    EXPECT_EQ (failure, PresetFailure::none);
 }

@@ -188,6 +188,29 @@ TEST (SafeToParseTest, ShapesThatTheParserReadsInTimeOutOfProportionAreRefused)
         EXPECT_EQ (isSafeToParse (juce::String::fromUTF8 (text.data(), (int) text.size())), safe) << name;
 }
 
+TEST (SafeToParseTest, OnlyAttributesTheValueTreeReadsAsBinaryDataAreRefusedForTheirName)
+{
+    // The value tree takes exactly the attribute names that start with "base64:", in this case.
+    const std::pair<const char*, const char*> cases[] = {
+        { "<r base64:x=\"1.A\"/>", "on the root" },
+        { "<r><x a=\"1\"><y base64:x='-1.A'/></x></r>", "nested, in single quotes" },
+        { "<r base64:=\"\"/>", "with nothing after the prefix" },
+        { "<r base64:x=\"no dot\"/>", "whose value the value tree keeps as text" },
+    };
+    for (const auto& [text, name] : cases)
+        EXPECT_FALSE (isSafeToParse (text)) << name;
+
+    const std::pair<const char*, const char*> accepted[] = {
+        { "<r base64=\"-1.A\"/>", "without the colon" },
+        { "<r Base64:x=\"-1.A\"/>", "in other letters" },
+        { "<r xbase64:x=\"-1.A\"/>", "not at the start" },
+        { "<base64:r/>", "an element name" },
+        { "<r a=\"base64:x=&quot;-1.A&quot;\">base64:x=\"-1.A\"<!-- <x base64:x=\"-1.A\"/> --></r>", "in a value, text or a comment" },
+    };
+    for (const auto& [text, name] : accepted)
+        EXPECT_TRUE (isSafeToParse (text)) << name;
+}
+
 TEST (SafeToParseTest, PresetNamesHoldingEveryCharacterTheWriterEscapesLoadBack)
 {
     // Other tests may leave a file where the presets folder goes.

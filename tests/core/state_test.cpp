@@ -559,6 +559,51 @@ TEST_F (StateTest, AnElementWithARepeatedAttributeRefusesTheState)
     }
 }
 
+TEST_F (StateTest, ABinaryAttributeAnywhereRefusesTheState)
+{
+    processor.toggleABSlot();
+    setParameterValue (tree, "mix", 10.0f);
+    const auto before = saveState (processor);
+    const auto valuesBefore = allValues (processor);
+
+    // Read, the other state would change Mix, Memory and the active slot.
+    VelloranAudioProcessor other;
+    setParameterValue (other.parameterTree, "mix", 77.0f);
+    setParameterValue (other.parameterTree, "memory", 1500.0f);
+    const auto otherText = textOf (saveState (other));
+
+    // JUCE's value tree reads an attribute named "base64:..." as binary data and allocates the
+    // size before the dot first: "-1" asks for all the memory there is and aborts the host, and
+    // a few hundred of the largest sizes take tens of gigabytes.
+    std::string many;
+    for (int i = 0; i < 200; ++i)
+        many += "base64:x" + std::to_string (i) + "=\"2147483647.A\" ";
+
+    const std::string attributes[] = { "base64:x=\"-1.A\"", "base64:x=\"2147483647.A\"", "base64:x=\"4294967296.A\"", many, "base64:x=\"3.AAAA\"", "base64:x=\"AAAA\"" };
+    const char* const places[] = { "<VelloranState", "<PARAMETERS", "<PARAM id=\"mix\"", "<ABSlotA", "<Parameter id=\"memory\"", "<ABSlotB" };
+
+    std::vector<std::pair<std::string, std::string>> documents;
+    for (const auto& attribute : attributes)
+    {
+        for (const auto* place : places)
+        {
+            ASSERT_TRUE (otherText.contains (place)) << place;
+            documents.emplace_back (place, otherText.replaceFirstOccurrenceOf (place, juce::String (place) + " " + attribute).toStdString());
+        }
+        documents.emplace_back ("a bare parameter tree", "<PARAMETERS " + attribute + "><PARAM id=\"mix\" value=\"77\"/></PARAMETERS>");
+    }
+
+    for (const auto& [place, text] : documents)
+    {
+        SCOPED_TRACE (place + ": " + text.substr (text.find ("base64:"), 24));
+        const auto block = stateBlockAround (text);
+        processor.setStateInformation (block.getData(), (int) block.getSize());
+        EXPECT_EQ (allValues (processor), valuesBefore);
+        EXPECT_TRUE (processor.activeSlotIsB);
+        EXPECT_EQ (saveState (processor), before);
+    }
+}
+
 TEST_F (StateTest, WhatAHostHandsInIsSavedAsOurOwnStateAndLoadsAgain)
 {
     const auto junk = repeated ("junk ", 20000);

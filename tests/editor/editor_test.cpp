@@ -756,6 +756,58 @@ TEST (EditorTest, SaveZoneWritesAUserCopyOfTheFactoryPreset)
     file.deleteFile();
 }
 
+TEST (EditorTest, FailedPresetSavesLoadsAndDeletesAreToldAndSuccessesAreNot)
+{
+    clearPresetFolders();
+    EditorFixture f (0);
+    auto& e = *f.editor;
+    auto& bar = e.presetBrowser;
+    const auto folder = PresetManager::getPresetFolder();
+    using Ids = quarrow::PresetBrowser::MenuIds;
+
+    // A file where the presets folder belongs: the save zone and the menu's save both tell why.
+    ASSERT_TRUE (folder.getParentDirectory().createDirectory().wasOk());
+    ASSERT_TRUE (folder.replaceWithText ("not a folder"));
+    f.releaseAt (e.saveZone().getCentre());
+    bar.handlePresetMenuResult (Ids::saveItemId);
+    const juce::String notSaved ("The preset could not be saved: a file stands where the presets folder should be.");
+    EXPECT_EQ (f.messages, juce::StringArray (notSaved, notSaved));
+
+    // Saves that succeed tell nothing.
+    ASSERT_TRUE (folder.deleteFile());
+    f.messages.clear();
+    f.releaseAt (e.saveZone().getCentre());
+    bar.handlePresetMenuResult (Ids::saveItemId);
+    EXPECT_TRUE (f.messages.isEmpty());
+    EXPECT_EQ (PresetManager::getUserPresetFiles().size(), 1);
+
+    // Listed files that cannot be loaded, chosen from the menu: one the check refuses, one that
+    // went away after the menu was built. The saved one and a good one load and tell nothing.
+    const auto good = "<VelloranPreset presetName=\"Good\"><Parameters><Parameter id=\"memory\" value=\"1900\"/></Parameters></VelloranPreset>";
+    ASSERT_TRUE (folder.getChildFile ("Binary.vlpreset").replaceWithText ("<VelloranPreset presetName=\"Boom\" base64:x=\"-1.A\"><Parameters/></VelloranPreset>"));
+    ASSERT_TRUE (folder.getChildFile ("Gone.vlpreset").replaceWithText (good));
+    ASSERT_TRUE (folder.getChildFile ("Good.vlpreset").replaceWithText (good));
+    bar.buildPresetMenu();
+    ASSERT_EQ (bar.listedUserFiles.size(), 4);
+    ASSERT_TRUE (folder.getChildFile ("Gone.vlpreset").deleteFile());
+
+    for (int i = 0; i < bar.listedUserFiles.size(); ++i)
+        bar.handlePresetMenuResult (Ids::firstUserItemId + i);
+
+    EXPECT_EQ (f.messages, juce::StringArray ("The preset could not be loaded: the file is not a Brimvale preset, or it is damaged.", "The preset could not be loaded: the file is no longer there."));
+    EXPECT_EQ (f.processor.presetManager.getCurrentName(), "Good");
+
+    // The menu's delete, confirmed after the file went away, tells as the delete zone does.
+    f.messages.clear();
+    bar.handlePresetMenuResult (Ids::deleteItemId);
+    ASSERT_NE (f.pendingChoice, nullptr);
+    ASSERT_TRUE (folder.getChildFile ("Good.vlpreset").deleteFile());
+    f.pendingChoice (true);
+    EXPECT_EQ (f.messages, juce::StringArray ("The preset file could not be deleted."));
+
+    clearPresetFolders();
+}
+
 TEST (EditorTest, ZonesScaleAndTheirRightAndBottomEdgesAreOutside)
 {
     struct Case

@@ -11,8 +11,11 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <thread>
+
+#include <fcntl.h>
 #include <unistd.h>
 
 TEST (LinkOpenerTest, EveryFixedLinkIsSafeAndOpensItsOwnAddress)
@@ -144,8 +147,9 @@ namespace
     }
 
     // Stand-in programs in a folder of their own, which is all of PATH while this exists, so no
-    // real browser or mail client can start. Each writes its argument count and arguments, one a
-    // line, to its own log file, then exits with the status it was made with.
+    // real browser or mail client can start. Each lists the descriptors it was started with, then
+    // writes its argument count and arguments, one a line, to its own log file, and exits with the
+    // status it was made with.
     struct StandInPrograms
     {
         StandInPrograms()
@@ -164,18 +168,35 @@ namespace
         void add (const juce::String& name, int exitStatus) const
         {
             const auto program = folder.getChildFile (name);
-            program.replaceWithText ("#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > \"$0.log\"\nexit " + juce::String (exitStatus) + "\n", false, false, "\n");
+            program.replaceWithText ("#!/bin/sh\n(exec /bin/ls -l /proc/self/fd) > \"$0.fds\"\nprintf '%s\\n' \"$#\" \"$@\" > \"$0.log\"\nexit " + juce::String (exitStatus) + "\n", false, false, "\n");
             program.setExecutePermission (true);
         }
 
         juce::String logOf (const juce::String& name) const { return folder.getChildFile (name + ".log").loadFileAsString(); }
+
+        // The descriptors the program held open, as a program it started in its place (which
+        // inherits them) lists them; the one that program opens itself to list them is left out.
+        std::set<int> descriptorsOf (const juce::String& name) const
+        {
+            std::set<int> descriptors;
+            juce::StringArray lines;
+            lines.addLines (folder.getChildFile (name + ".fds").loadFileAsString());
+
+            for (const auto& line : lines)
+            {
+                const auto link = line.fromFirstOccurrenceOf (" -> ", false, false);
+                if (line.contains (" -> ") && ! (link.startsWith ("/proc/") && link.endsWith ("/fd")))
+                    descriptors.insert (line.upToFirstOccurrenceOf (" -> ", false, false).fromLastOccurrenceOf (" ", false, false).getIntValue());
+            }
+            return descriptors;
+        }
 
         const juce::File folder = testHome().getChildFile ("stand-in programs");
         const juce::String previousPath = juce::SystemStats::getEnvironmentVariable ("PATH", "/usr/bin:/bin");
     };
 } // namespace
 
-TEST (LinkLaunchTest, EveryLinkReachesTheLauncherAsItIsAndLeavesNoChildBehind)
+TEST (LinkLaunchTest, EveryLinkReachesTheLauncherAsItIsHoldingNoDescriptorOfTheHostAndLeavesNoChildBehind)
 {
     StandInPrograms programs;
     programs.add ("xdg-open", 0);
@@ -194,6 +215,10 @@ TEST (LinkLaunchTest, EveryLinkReachesTheLauncherAsItIsAndLeavesNoChildBehind)
             { return child.second == 'Z'; });
     };
 
+    // A descriptor a host holds open, as it holds its project files, devices and sockets.
+    const auto held = ::open (testHome().getFullPathName().toRawUTF8(), O_RDONLY);
+    ASSERT_GT (held, 2);
+
     for (const auto link : { links::Link::manualPage, links::Link::supportMail, links::Link::makerWebsite })
     {
         const auto address = links::addressOf (link);
@@ -204,12 +229,21 @@ TEST (LinkLaunchTest, EveryLinkReachesTheLauncherAsItIsAndLeavesNoChildBehind)
             << programs.logOf ("xdg-open");
         programs.folder.getChildFile ("xdg-open.log").deleteFile();
 
+        // The program holds standard input, output and error at most, none of the host's.
+        const auto seen = programs.descriptorsOf ("xdg-open");
+        EXPECT_FALSE (seen.empty());
+        EXPECT_TRUE (std::all_of (seen.begin(), seen.end(), [] (int descriptor)
+            { return descriptor <= 2; }))
+            << programs.folder.getChildFile ("xdg-open.fds").loadFileAsString();
+
         // Whatever the launch started has ended once the link is open; none of it may be left
         // for this process to reap.
         waitUntil (noChildIsRunning);
         const auto left = childrenSinceStart();
         EXPECT_TRUE (left.empty()) << left.size() << " left, the first in state " << (left.empty() ? '-' : left.begin()->second);
     }
+
+    ::close (held);
 }
 
 TEST (LinkLaunchTest, ProgramsAreTriedInTurnUntilOneSucceedsWithTheAddressAsOneArgument)

@@ -345,6 +345,46 @@ TEST_F (PresetBrowserTest, DeletingAsksFirstAndOnlyDeleteDeletesTheFileItAskedAb
     EXPECT_TRUE (questions.isEmpty());
 }
 
+TEST_F (PresetBrowserTest, NamesAreLaidOutOnOneLineCutAfterTheirFirst200Characters)
+{
+    const auto ellipsis = juce::String::charToString ((juce::juce_wchar) 0x2026);
+    const auto repeated = [] (const char* piece, int count)
+    { return juce::String::repeatedString (juce::String::fromUTF8 (piece), count); };
+
+    const std::pair<juce::String, juce::String> cases[] = {
+        { "Tape Grief", "Tape Grief" },
+        { "", "" },
+        { repeated ("a", 200), repeated ("a", 200) },
+        { repeated ("a", 201), repeated ("a", 200) + ellipsis },
+        { repeated ("\xc3\xa9", 300), repeated ("\xc3\xa9", 200) + ellipsis },
+        { repeated ("\xf0\x9f\x8e\xb8", 201), repeated ("\xf0\x9f\x8e\xb8", 200) + ellipsis },
+        { repeated ("a", 199) + " and more", repeated ("a", 199) + ellipsis },
+        { "Line one\r\nLine two\ttab\x01", "Line one  Line two tab " },
+    };
+    for (const auto& [name, shown] : cases)
+        EXPECT_EQ (quarrow::shownPresetName (name), shown) << name.substring (0, 40);
+
+    // A name that fills most of the largest preset file read loads whole; the question about it
+    // holds the cut name, where JUCE's alert window would take minutes to lay out the whole one.
+    const auto folder = PresetManager::getPresetFolder();
+    ASSERT_TRUE (folder.createDirectory().wasOk());
+    const auto name = repeated ("x", (1 << 20) - 64);
+    ASSERT_TRUE (folder.getChildFile ("Long.vlpreset").replaceWithText ("<VelloranPreset presetName=\"" + name + "\"/>"));
+
+    // A file name of 240 characters, near the file system's limit, is cut in the menu too.
+    ASSERT_TRUE (writeByteNamedFile (folder, std::string (240, 'f') + ".vlpreset", "<VelloranPreset presetName=\"f\"/>"));
+
+    const auto userItems = itemsOf (*subMenuOf (browser->buildPresetMenu(), "User"));
+    ASSERT_EQ (userItems.size(), 2u);
+    EXPECT_EQ (userItems[0].text, repeated ("f", 200) + ellipsis);
+    EXPECT_EQ (userItems[1].text, "Long");
+
+    browser->handlePresetMenuResult (quarrow::PresetBrowser::firstUserItemId + 1);
+    EXPECT_EQ (manager().getCurrentName(), name);
+    browser->handlePresetMenuResult (quarrow::PresetBrowser::deleteItemId);
+    EXPECT_EQ (questions, juce::StringArray ("Delete the user preset \"" + repeated ("x", 200) + ellipsis + "\"?"));
+}
+
 TEST_F (PresetBrowserTest, CallbacksOutlivingTheBarTouchNothing)
 {
     const auto ember = saveUserPreset ("Ember");

@@ -135,7 +135,6 @@ TEST (MacroMapperTest, TargetsStayInTheirRangesWhateverTheInputs)
     const float shameValues[] = { -5000.0f, 0.0f, 800.0f, 5200.0f, 12000.0f, 40000.0f };
     const float decayValues[] = { 0.2f, 6.2f, 20.0f };
 
-    ScopedAllocationCounter counter;
     for (int mode = -1; mode <= 6; ++mode)
         for (const auto knob : knobValues)
             for (const auto shame : shameValues)
@@ -155,5 +154,17 @@ TEST (MacroMapperTest, TargetsStayInTheirRangesWhateverTheInputs)
                         ASSERT_LE (unit, 1.0f);
                     }
                 }
+}
+
+// Apart from the range checks above, so that a sanitizer build, which counts nothing and skips
+// this one, still runs them.
+TEST (MacroMapperTest, MappingAllocatesNothing)
+{
+    float drive = 0.0f;
+
+    ScopedAllocationCounter counter;
+    for (int mode = -1; mode <= 6; ++mode)
+        drive += mapMacros (allKnobsAt (37.0f, 6.2f, 5200.0f, mode)).drive;
     EXPECT_EQ (counter.getCount(), 0u);
+    EXPECT_GT (drive, 0.0f);
 }
