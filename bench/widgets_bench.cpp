@@ -91,11 +91,22 @@ namespace
         paintRepeatedly (state, ring);
     }
 
+    // Range 0: 0 for a factory preset's name, otherwise the length of a user preset's name; a
+    // preset file of the largest size read can hold a name of a million characters.
     void presetBarPaint (benchmark::State& state)
     {
         const juce::ScopedJuceInitialiser_GUI gui;
         SkinSet skin;
         VelloranAudioProcessor processor;
+
+        const juce::TemporaryFile preset (".vlpreset");
+        if (const auto length = (int) state.range (0); length > 0)
+        {
+            preset.getFile().replaceWithText ("<VelloranPreset presetName=\"" + juce::String::repeatedString ("x", length) + "\"/>");
+            if (! processor.presetManager.loadPresetFile (preset.getFile()))
+                state.SkipWithError ("the preset did not load");
+        }
+
         quarrow::PresetBrowser bar (processor);
         bar.setSkin (&skin);
         bar.setSize (295, 46);
@@ -106,4 +117,4 @@ namespace
 BENCHMARK (waveDisplayPaint)->ArgsProduct ({ { 0, 1, 2 }, { 0, 1 } })->Unit (benchmark::kMicrosecond);
 BENCHMARK (waveDisplayPush)->Unit (benchmark::kMicrosecond);
 BENCHMARK (emberRingPaint)->Unit (benchmark::kMicrosecond);
-BENCHMARK (presetBarPaint)->Unit (benchmark::kMicrosecond);
+BENCHMARK (presetBarPaint)->Arg (0)->Arg ((1 << 20) - 64)->Unit (benchmark::kMicrosecond);

@@ -191,24 +191,19 @@ TEST (SafeToParseTest, ShapesThatTheParserReadsInTimeOutOfProportionAreRefused)
 TEST (SafeToParseTest, OnlyAttributesTheValueTreeReadsAsBinaryDataAreRefusedForTheirName)
 {
     // The value tree takes exactly the attribute names that start with "base64:", in this case.
-    const std::pair<const char*, const char*> cases[] = {
-        { "<r base64:x=\"1.A\"/>", "on the root" },
-        { "<r><x a=\"1\"><y base64:x='-1.A'/></x></r>", "nested, in single quotes" },
-        { "<r base64:=\"\"/>", "with nothing after the prefix" },
-        { "<r base64:x=\"no dot\"/>", "whose value the value tree keeps as text" },
+    const std::tuple<const char*, const char*, bool> cases[] = {
+        { "on the root", "<r base64:x=\"1.A\"/>", false },
+        { "nested, in single quotes", "<r><x a=\"1\"><y base64:x='-1.A'/></x></r>", false },
+        { "with nothing after the prefix", "<r base64:=\"\"/>", false },
+        { "whose value the value tree keeps as text", "<r base64:x=\"no dot\"/>", false },
+        { "without the colon", "<r base64=\"-1.A\"/>", true },
+        { "in other letters", "<r Base64:x=\"-1.A\"/>", true },
+        { "not at the start", "<r xbase64:x=\"-1.A\"/>", true },
+        { "an element name", "<base64:r/>", true },
+        { "in a value, text or a comment", "<r a=\"base64:x=&quot;-1.A&quot;\">base64:x=\"-1.A\"<!-- <x base64:x=\"-1.A\"/> --></r>", true },
     };
-    for (const auto& [text, name] : cases)
-        EXPECT_FALSE (isSafeToParse (text)) << name;
-
-    const std::pair<const char*, const char*> accepted[] = {
-        { "<r base64=\"-1.A\"/>", "without the colon" },
-        { "<r Base64:x=\"-1.A\"/>", "in other letters" },
-        { "<r xbase64:x=\"-1.A\"/>", "not at the start" },
-        { "<base64:r/>", "an element name" },
-        { "<r a=\"base64:x=&quot;-1.A&quot;\">base64:x=\"-1.A\"<!-- <x base64:x=\"-1.A\"/> --></r>", "in a value, text or a comment" },
-    };
-    for (const auto& [text, name] : accepted)
-        EXPECT_TRUE (isSafeToParse (text)) << name;
+    for (const auto& [name, text, safe] : cases)
+        EXPECT_EQ (isSafeToParse (text), safe) << name;
 }
 
 TEST (SafeToParseTest, PresetNamesHoldingEveryCharacterTheWriterEscapesLoadBack)
