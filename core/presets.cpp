@@ -5,6 +5,7 @@
 #include "core/safe_xml.h"
 
 #include <algorithm>
+#include <optional>
 
 #if JUCE_WINDOWS
 #include <filesystem>
@@ -147,6 +148,39 @@ namespace
         }
 
         return juce::String (text.getCharPointer(), end);
+    }
+
+    // A preset document as the loader takes it from a file's bytes: decoded as XmlDocument decodes
+    // a file (byte-order marks and UTF-16 too), with the bytes checked in their own encoding first,
+    // then checked and parsed as that one text, so nothing the check did not see reaches the
+    // parser. Parsed from text alone, a document can never make the parser open a second file.
+    // Invalid when any step refuses it.
+    juce::ValueTree readPresetDocument (const void* data, size_t size)
+    {
+        const auto text = decodeDocumentText (data, size);
+        if (! text.has_value())
+            return {};
+
+        const auto xml = parseOutsideDocument (*text);
+        if (xml == nullptr)
+            return {};
+
+        auto preset = juce::ValueTree::fromXml (*xml);
+        return preset.hasType (PresetIds::root) ? preset : juce::ValueTree();
+    }
+
+    // The name the preset in a file holds; nothing for a file the loader would refuse.
+    std::optional<juce::String> presetNameIn (const juce::File& file)
+    {
+        juce::MemoryBlock bytes;
+        if (! readRegularFile (file, maximumPresetFileBytes, bytes))
+            return std::nullopt;
+
+        const auto preset = readPresetDocument (bytes.getData(), bytes.getSize());
+        if (! preset.isValid())
+            return std::nullopt;
+
+        return preset[PresetIds::presetName].toString();
     }
 } // namespace
 
@@ -384,20 +418,20 @@ juce::Array<juce::File> PresetManager::getUserPresetFiles()
     return presets;
 }
 
-juce::String PresetManager::presetFileNameFor (const juce::String& presetName)
+juce::String PresetManager::presetFileNameFor (const juce::String& presetName, int number)
 {
     // The whole legal name is kept: cutting at the last dot would give "Lead v1.2" and
-    // "Lead v1.3" the same file, and the second save would silently replace the first. The
-    // legal name keeps at most 128 characters; in other scripts those can take three or four
-    // bytes each, so it is cut further until the whole file name fits the file system's limit.
+    // "Lead v1.3" the same file. The legal name keeps at most 128 characters; in other scripts
+    // those can take three or four bytes each, so it is cut further until the whole file name,
+    // number included, fits the file system's limit.
     const auto legalName = juce::File::createLegalFileName (presetName.isEmpty() ? untitledName : presetName);
-    const auto extensionBytes = (size_t) presetExtension.getNumBytesAsUTF8();
-    return cutToUtf8Bytes (legalName, maximumFileNameBytes - extensionBytes) + presetExtension;
+    const auto ending = (number > 1 ? " " + juce::String (number) : juce::String()) + presetExtension;
+    return cutToUtf8Bytes (legalName, maximumFileNameBytes - (size_t) ending.getNumBytesAsUTF8()) + ending;
 }
 
-juce::File PresetManager::presetFileFor (const juce::String& presetName)
+juce::File PresetManager::presetFileFor (const juce::String& presetName, int number)
 {
-    return directChildOf (getPresetFolder(), presetFileNameFor (presetName));
+    return directChildOf (getPresetFolder(), presetFileNameFor (presetName, number));
 }
 
 juce::ValueTree PresetManager::createPresetTree (const juce::String& name,
@@ -435,6 +469,10 @@ bool PresetManager::savePreset (const juce::String& name,
 {
     const juce::ScopedLock scopedLock (lock);
 
+    juce::MemoryOutputStream text;
+    if (const auto failure = layOutPresetFile (name, category, description, text); failure != PresetFailure::none)
+        return report (failure, whyNot);
+
     const auto folder = getPresetFolder();
     if (folder == juce::File())
         return report (PresetFailure::noPresetsFolder, whyNot);
@@ -442,14 +480,65 @@ bool PresetManager::savePreset (const juce::String& name,
     if (folder.createDirectory().failed())
         return report (folder.exists() ? PresetFailure::folderIsAFile : PresetFailure::folderNotCreated, whyNot);
 
-    return report (writePresetFile (folder, presetFileFor (name), name, category, description), whyNot);
+    juce::File target;
+    if (const auto failure = findFileToSave (name, target); failure != PresetFailure::none)
+        return report (failure, whyNot);
+
+    return report (writePresetFile (folder, target, name, text), whyNot);
+}
+
+PresetFailure PresetManager::findFileToSave (const juce::String& name, juce::File& target) const
+{
+    // Names made legal for files can meet ("Lead:1" and "Lead1", or two long names that agree in
+    // their first 128 characters), so the file of a name may hold another preset: that one is
+    // passed over for the name's next file, never replaced.
+    for (int number = 1; number <= maximumFileNumber; ++number)
+    {
+        const auto candidate = presetFileFor (name, number);
+        if (candidate == juce::File())
+            return PresetFailure::fileNotWritten;
+
+        if (candidate.isDirectory())
+            return PresetFailure::nameTakenByFolder;
+
+        if (! candidate.exists()
+            || (! isFactoryPreset && candidate == currentUserPresetFile)
+            || presetNameIn (candidate) == name)
+        {
+            target = candidate;
+            return PresetFailure::none;
+        }
+    }
+
+    return PresetFailure::noFreeFileName;
+}
+
+PresetFailure PresetManager::layOutPresetFile (const juce::String& name,
+    const juce::String& category,
+    const juce::String& description,
+    juce::MemoryOutputStream& text) const
+{
+    const auto xml = createPresetTree (name, category, description).createXml();
+    if (xml == nullptr)
+        return PresetFailure::fileNotWritten;
+
+    xml->writeTo (text, juce::XmlElement::TextFormat());
+
+    // Only what the loader takes back is written. JUCE writes every character outside printable
+    // ASCII, and the markup characters, as a character reference, so a name the loader read as
+    // plain text comes out several times longer, and its references cost the parser time in the
+    // square of their number: past what the loader takes, the file would be lost.
+    if ((juce::int64) text.getDataSize() > maximumPresetFileBytes
+        || ! readPresetDocument (text.getData(), text.getDataSize()).isValid())
+        return PresetFailure::nameTooLong;
+
+    return PresetFailure::none;
 }
 
 PresetFailure PresetManager::writePresetFile (const juce::File& folder,
     const juce::File& target,
     const juce::String& name,
-    const juce::String& category,
-    const juce::String& description)
+    const juce::MemoryOutputStream& text)
 {
     if (! isDirectlyIn (target, folder))
         return PresetFailure::fileNotWritten;
@@ -457,13 +546,7 @@ PresetFailure PresetManager::writePresetFile (const juce::File& folder,
     if (target.isDirectory())
         return PresetFailure::nameTakenByFolder;
 
-    const auto xml = createPresetTree (name, category, description).createXml();
-    if (xml == nullptr)
-        return PresetFailure::fileNotWritten;
-
-    // Laid out first, so that a write that fails can be told apart from a full disk.
-    juce::MemoryOutputStream text;
-    xml->writeTo (text, juce::XmlElement::TextFormat());
+    // A write that fails can be told apart from a full disk, since the text is laid out already.
     const auto orFullDisk = [&] (PresetFailure failure)
     { return folder.getBytesFreeOnVolume() < (juce::int64) text.getDataSize() ? PresetFailure::diskFull : failure; };
 
@@ -521,7 +604,13 @@ bool PresetManager::saveCurrentAsUserPreset (PresetFailure* whyNot)
     const auto loaded = currentUserPresetFile;
 
     if (isDirectlyIn (loaded, folder) && hasPresetExtension (loaded) && isRegularFile (loaded))
-        return report (writePresetFile (folder, loaded, name, category, description), whyNot);
+    {
+        juce::MemoryOutputStream text;
+        if (const auto failure = layOutPresetFile (name, category, description, text); failure != PresetFailure::none)
+            return report (failure, whyNot);
+
+        return report (writePresetFile (folder, loaded, name, text), whyNot);
+    }
 
     return savePreset (name, category, description, whyNot);
 }
@@ -532,20 +621,8 @@ bool PresetManager::loadPresetFile (const juce::File& file, PresetFailure* whyNo
     if (! readRegularFile (file, maximumPresetFileBytes, bytes, whyNot))
         return false;
 
-    // Decoded as XmlDocument decodes a file (byte-order marks and UTF-16 too), with the bytes
-    // checked in their own encoding first, then checked and parsed as that one text, so nothing
-    // the check did not see reaches the parser. Parsed from text alone, a document can never make
-    // the parser open a second file.
-    const auto text = decodeDocumentText (bytes.getData(), bytes.getSize());
-    if (! text.has_value())
-        return report (PresetFailure::notAPreset, whyNot);
-
-    const auto xml = parseOutsideDocument (*text);
-    if (xml == nullptr)
-        return report (PresetFailure::notAPreset, whyNot);
-
-    const auto preset = juce::ValueTree::fromXml (*xml);
-    if (! preset.isValid() || ! preset.hasType (PresetIds::root))
+    const auto preset = readPresetDocument (bytes.getData(), bytes.getSize());
+    if (! preset.isValid())
         return report (PresetFailure::notAPreset, whyNot);
 
     const juce::ScopedLock scopedLock (lock);

@@ -41,6 +41,8 @@ enum class PresetFailure
     folderNotCreated, // the presets folder, or one above it, cannot be made
     folderNotWritable, // no file can be made in the presets folder
     nameTakenByFolder, // a folder in the presets folder has the preset's file name
+    noFreeFileName, // every file name the preset could take holds another preset
+    nameTooLong, // the file would be more than the reader takes: a name of thousands of characters
     diskFull, // the volume has no room left for the file
     fileNotWritten, // the file could not be written or put in place for another reason
     fileMissing, // nothing is at the path any more
@@ -106,18 +108,28 @@ public:
     static juce::Array<juce::File> getUserPresetFiles();
 
     // The file name a save under this preset name writes: the whole name made legal, plus
-    // ".vlpreset"; "Untitled Memory" stands in for an empty name. The legal name is cut at a
-    // character boundary where needed, so that the file name takes at most 255 bytes in UTF-8.
-    static juce::String presetFileNameFor (const juce::String& presetName);
+    // ".vlpreset"; "Untitled Memory" stands in for an empty name. A number above 1 gives the
+    // name's further files, "<legal name> 2.vlpreset" and on, for when the first holds another
+    // preset. The legal name is cut at a character boundary where needed, so that the file name
+    // takes at most 255 bytes in UTF-8.
+    static juce::String presetFileNameFor (const juce::String& presetName, int number = 1);
 
-    // The file a save under this name writes, always directly in the presets folder.
-    static juce::File presetFileFor (const juce::String& presetName);
+    // The file a save under this name writes when no other preset holds it, always directly in
+    // the presets folder.
+    static juce::File presetFileFor (const juce::String& presetName, int number = 1);
+
+    // How many file names a save tries for one preset name before it gives up.
+    static constexpr int maximumFileNumber = 100;
 
     juce::ValueTree createPresetTree (const juce::String& name,
         const juce::String& category,
         const juce::String& description) const;
 
     // Saves and loads return false when nothing happened, and then say why in whyNot when given.
+    // A save writes only what a load takes back: a file the loader would refuse is never written.
+    // It never replaces a file holding a preset of another name (names made legal can meet:
+    // "Lead:1" and "Lead1") unless the current preset was loaded from that file; it takes the
+    // name's next free file instead.
     bool savePreset (const juce::String& name,
         const juce::String& category,
         const juce::String& description,
@@ -137,13 +149,22 @@ public:
     juce::CriticalSection& getLock() const noexcept { return lock; }
 
 private:
+    // The file a save under this name may write: the first of the name's files that is free,
+    // holds a preset of this very name or is the one the current preset was loaded from.
+    PresetFailure findFileToSave (const juce::String& name, juce::File& target) const;
+
     // Writes the preset to the target, which must lie directly in the folder, and makes it the
     // current user preset; an earlier file there is replaced whole or left as it was.
     PresetFailure writePresetFile (const juce::File& folder,
         const juce::File& target,
         const juce::String& name,
+        const juce::MemoryOutputStream& text);
+
+    // The preset file's text, laid out in memory; nameTooLong when the loader would refuse it.
+    PresetFailure layOutPresetFile (const juce::String& name,
         const juce::String& category,
-        const juce::String& description);
+        const juce::String& description,
+        juce::MemoryOutputStream& text) const;
 
     juce::AudioProcessorValueTreeState* parameterTree = nullptr;
     int currentIndex = 0;

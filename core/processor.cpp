@@ -149,6 +149,11 @@ void VelloranAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
     destData.reset();
     if (auto xml = root.createXml())
         copyXmlToBinary (*xml, destData);
+
+    // What is saved must load again: a state the reader refused would lose the project's
+    // settings. Everything in it is rebuilt from what the parameters and slots hold, so only a
+    // change to that rebuilding could break this.
+    jassert (readStateBlock (destData.getData(), (int) destData.getSize()) != nullptr);
 }
 
 void VelloranAudioProcessor::setStateInformation (const void* data, int sizeInBytes)

@@ -177,8 +177,10 @@ namespace
 
     // JUCE's parser builds an attribute's value a piece at a time, an entity or a run of text
     // between two entities, and each piece measures and copies the whole value read so far. The
-    // bytes it would copy over a whole document are held to this (a few milliseconds). A preset
-    // name of two thousand characters, each written as a character reference, stays well below.
+    // bytes it would copy over a whole document are held to this (a few milliseconds). n
+    // references of b bytes each copy about b n² / 2 bytes: a preset name of a thousand
+    // characters, each written as a reference of at most ten bytes ("&#1114111;"), copies about
+    // 5 MB; one of two thousand emoji (nine bytes each) is past the limit, and a save refuses it.
     constexpr size_t maximumAttributeCopyBytes = (size_t) 1 << 24;
 
     // The start of an attribute name that ValueTree::fromXml reads as binary data.

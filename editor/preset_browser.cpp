@@ -26,6 +26,10 @@ namespace quarrow
                     return "the presets folder cannot be written.";
                 case PresetFailure::nameTakenByFolder:
                     return "a folder in the presets folder has the preset's file name.";
+                case PresetFailure::noFreeFileName:
+                    return "every file name it could take holds another preset.";
+                case PresetFailure::nameTooLong:
+                    return "its name is too long to be saved.";
                 case PresetFailure::diskFull:
                     return "the disk is full.";
                 case PresetFailure::fileNotWritten:

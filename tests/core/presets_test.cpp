@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <optional>
 #include <thread>
 #include <tuple>
@@ -579,6 +580,208 @@ TEST_F (UserPresetTest, SavingALoadedUserPresetWritesBackToItsOwnFile)
         EXPECT_EQ (manager.getCurrentName(), presetName);
         EXPECT_EQ (loaded.exists(), replaceWithFolder);
         EXPECT_EQ (loaded.isDirectory(), replaceWithFolder);
+    }
+}
+
+TEST_F (UserPresetTest, ASaveWritesOnlyWhatALoadTakesBack)
+{
+    const auto folder = PresetManager::getPresetFolder();
+    ASSERT_TRUE (folder.createDirectory().wasOk());
+    const auto repeated = [] (const char* utf8, int count)
+    { return juce::String::repeatedString (juce::String::fromUTF8 (utf8), count); };
+
+    // Each name loads from a shared file that holds it as plain text. The writer turns every
+    // character outside printable ASCII, and the markup, into a reference of four to ten bytes.
+    struct Case
+    {
+        const char* what;
+        juce::String name;
+        bool saves;
+    };
+
+    const Case cases[] = {
+        { "1,000 ASCII letters", repeated ("a", 1000), true },
+        { "1,000 accented letters", repeated ("\xc3\xa9", 1000), true },
+        { "1,000 CJK characters", repeated ("\xe4\xb8\xad", 1000), true },
+        { "1,000 emoji", repeated ("\xf0\x9f\x98\x80", 1000), true },
+        { "1,000 of the last code point", repeated ("\xf4\x8f\xbf\xbf", 1000), true },
+        { "1,000 markup characters", repeated ("\"&<>'", 200), true },
+        { "1,000 of several scripts", repeated ("a\xc3\xa9\xe4\xb8\xad\xf0\x9f\x98\x80\"", 200), true },
+        { "3,000 ASCII letters", repeated ("a", 3000), true },
+        { "3,000 accented letters", repeated ("\xc3\xa9", 3000), false },
+        { "3,000 CJK characters", repeated ("\xe4\xb8\xad", 3000), false },
+        { "3,000 emoji", repeated ("\xf0\x9f\x98\x80", 3000), false },
+        { "3,000 quotes", repeated ("\"", 3000), false },
+        { "3,000 of several scripts", repeated ("a\xc3\xa9\xe4\xb8\xad\xf0\x9f\x98\x80\"", 600), false },
+        { "200,000 quotes, six times as long written", repeated ("\"", 200000), false },
+    };
+
+    const auto shared = folder.getChildFile ("Shared.vlpreset");
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto plain = c.name.replace ("&", "&amp;").replace ("<", "&lt;").replace ("'", "&apos;");
+        ASSERT_TRUE (shared.replaceWithText ("<VelloranPreset presetName='" + plain + "'><Parameters><Parameter id=\"mix\" value=\"10\"/></Parameters></VelloranPreset>"));
+        juce::MemoryBlock before;
+        ASSERT_TRUE (shared.loadFileAsData (before));
+
+        ASSERT_TRUE (manager.loadPresetFile (shared));
+        ASSERT_EQ (manager.getCurrentName(), c.name);
+        setParameterValue (tree, "mix", 90.0f);
+
+        auto failure = PresetFailure::fileNotWritten;
+        EXPECT_EQ (manager.saveCurrentAsUserPreset (&failure), c.saves);
+
+        if (c.saves)
+        {
+            EXPECT_EQ (failure, PresetFailure::none);
+            manager.loadFactoryPreset (0);
+            ASSERT_TRUE (manager.loadPresetFile (shared));
+            EXPECT_EQ (manager.getCurrentName(), c.name);
+            EXPECT_NEAR (getParameterValue (tree, "mix"), 90.0f, 1.0e-4f);
+        }
+        else
+        {
+            EXPECT_EQ (failure, PresetFailure::nameTooLong);
+            juce::MemoryBlock after;
+            ASSERT_TRUE (shared.loadFileAsData (after));
+            EXPECT_TRUE (after == before) << "the file keeps its bytes";
+            EXPECT_EQ (manager.getCurrentUserPresetFile(), shared);
+
+            // A save of the name as a new preset writes nothing either.
+            EXPECT_FALSE (manager.savePreset (c.name, "User", "User preset saved from Brimvale.", &failure));
+            EXPECT_EQ (failure, PresetFailure::nameTooLong);
+            EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false, "*"), juce::Array<juce::File> { shared });
+        }
+
+        for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, "*"))
+            if (file != shared)
+                file.deleteFile();
+    }
+}
+
+TEST_F (UserPresetTest, ASaveNeverReplacesAFileHoldingAnotherPreset)
+{
+    const auto folder = PresetManager::getPresetFolder();
+    const auto presetText = [] (const juce::String& name)
+    {
+        return "<VelloranPreset presetName=\"" + name + "\"><Parameters><Parameter id=\"memory\" value=\"1234\"/></Parameters></VelloranPreset>";
+    };
+    const auto cjk = [] (int count)
+    { return juce::String::repeatedString (juce::String::charToString ((juce::juce_wchar) 0x6c34), count); };
+
+    struct Case
+    {
+        const char* what;
+        std::vector<std::pair<juce::String, juce::String>> files; // file name, text
+        std::function<void (PresetManager&)> arrange; // the preset that is current before the save
+        juce::String savedFileName; // "" when the save fails
+        PresetFailure failure = PresetFailure::none;
+    };
+
+    const auto loadThenRemove = [folder] (const char* fileName)
+    {
+        return [folder, fileName] (PresetManager& m)
+        {
+            const auto file = folder.getChildFile (fileName);
+            ASSERT_TRUE (m.loadPresetFile (file));
+            ASSERT_TRUE (file.deleteFile());
+        };
+    };
+    const auto factory = [] (PresetManager& m)
+    { m.loadFactoryPreset (4); };
+
+    std::vector<std::pair<juce::String, juce::String>> allTaken;
+    for (int number = 1; number <= PresetManager::maximumFileNumber; ++number)
+        allTaken.emplace_back (PresetManager::presetFileNameFor ("Tape Grief User", number), presetText ("Other " + juce::String (number)));
+
+    const Case cases[] = {
+        { "a loaded file removed elsewhere, its name's file holding another",
+            { { "Lead1.vlpreset", presetText ("Lead1") }, { "pack-x.vlpreset", presetText ("Lead:1") } },
+            loadThenRemove ("pack-x.vlpreset"),
+            "Lead1 2.vlpreset" },
+        { "the next file holding another too",
+            { { "Lead1.vlpreset", presetText ("Lead1") }, { "Lead1 2.vlpreset", presetText ("Lead1 2") }, { "pack-x.vlpreset", presetText ("Lead:1") } },
+            loadThenRemove ("pack-x.vlpreset"),
+            "Lead1 3.vlpreset" },
+        { "a factory save whose file holds another",
+            { { "Tape Grief User.vlpreset", presetText ("Tape Grief User?") } },
+            factory,
+            "Tape Grief User 2.vlpreset" },
+        { "a factory save whose file holds something that is no preset",
+            { { "Tape Grief User.vlpreset", "not a preset" } },
+            factory,
+            "Tape Grief User 2.vlpreset" },
+        { "a factory save whose file holds the same name",
+            { { "Tape Grief User.vlpreset", presetText ("Tape Grief User") } },
+            factory,
+            "Tape Grief User.vlpreset" },
+        { "an earlier save under the next file name",
+            { { "Lead1.vlpreset", presetText ("Lead1") }, { "Lead1 2.vlpreset", presetText ("Lead:1") }, { "pack-x.vlpreset", presetText ("Lead:1") } },
+            loadThenRemove ("pack-x.vlpreset"),
+            "Lead1 2.vlpreset" },
+        { "long names that agree in their first 128 characters, the number kept within 255 bytes",
+            { { cjk (82) + ".vlpreset", presetText (cjk (130) + "A") }, { "pack-y.vlpreset", presetText (cjk (130) + "B") } },
+            loadThenRemove ("pack-y.vlpreset"),
+            cjk (81) + " 2.vlpreset" },
+        { "every file the name could take holding another",
+            allTaken,
+            factory,
+            "",
+            PresetFailure::noFreeFileName },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        folder.deleteRecursively();
+        ASSERT_TRUE (folder.createDirectory().wasOk());
+
+        // Written in place: the temporary file replaceWithText writes beside it would have a name
+        // past the file system's limit.
+        for (const auto& [fileName, text] : c.files)
+            ASSERT_TRUE (folder.getChildFile (fileName).appendText (text));
+
+        c.arrange (manager);
+        const auto name = manager.isCurrentFactoryPreset() ? manager.getCurrentName() + " User" : manager.getCurrentName();
+
+        // What the save may replace: the file it lands in, when that holds the same name.
+        std::map<juce::String, juce::MemoryBlock> before;
+        for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, "*"))
+            file.loadFileAsData (before[file.getFileName()]);
+
+        auto failure = PresetFailure::fileNotWritten;
+        EXPECT_EQ (manager.saveCurrentAsUserPreset (&failure), c.savedFileName.isNotEmpty());
+        EXPECT_EQ (failure, c.failure);
+
+        for (const auto& [fileName, bytes] : before)
+        {
+            if (fileName == c.savedFileName)
+                continue;
+
+            juce::MemoryBlock after;
+            ASSERT_TRUE (folder.getChildFile (fileName).loadFileAsData (after)) << fileName;
+            EXPECT_TRUE (after == bytes) << fileName;
+        }
+
+        if (c.savedFileName.isEmpty())
+        {
+            EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false, "*").size(), (int) before.size());
+            continue;
+        }
+
+        const auto saved = folder.getChildFile (c.savedFileName);
+        EXPECT_EQ (manager.getCurrentUserPresetFile(), saved);
+        EXPECT_EQ (manager.getCurrentName(), name);
+        EXPECT_LE (saved.getFileName().getNumBytesAsUTF8(), 255u);
+
+        // Saving again goes back to the same file, and its preset loads with its own name.
+        ASSERT_TRUE (manager.saveCurrentAsUserPreset());
+        EXPECT_EQ (manager.getCurrentUserPresetFile(), saved);
+        manager.loadFactoryPreset (0);
+        ASSERT_TRUE (manager.loadPresetFile (saved));
+        EXPECT_EQ (manager.getCurrentName(), name);
     }
 }
 

@@ -615,6 +615,7 @@ TEST_F (StateTest, WhatAHostHandsInIsSavedAsOurOwnStateAndLoadsAgain)
         { "numbers followed by junk", "<VelloranState activeABSlot=\"B\"><PARAMETERS visualsEnabled=\"0 " + junk + "\"><PARAM id=\"mix\" value=\"77\"/><PARAM id=\"memory\" value=\"700 " + junk + "\"/></PARAMETERS><ABSlotA><Parameter id=\"memory\" value=\"700 " + junk + "\"/></ABSlotA></VelloranState>" },
         { "repeated entries", "<VelloranState activeABSlot=\"B\"><PARAMETERS><PARAM id=\"mix\" value=\"12\"/><PARAM id=\"mix\" value=\"77\"/></PARAMETERS><ABSlotA>" + repeated ("<Parameter id=\"memory\" value=\"1\"/>", 20000) + "<Parameter id=\"mix\" value=\"30\"/></ABSlotA></VelloranState>" },
         // Written back, every tab and quote would take four to six bytes.
+        { "numbers at the ends of a double", "<VelloranState><PARAMETERS><PARAM id=\"mix\" value=\"77\"/></PARAMETERS><ABSlotA><Parameter id=\"memory\" value=\"1.7976931348623157e308\"/><Parameter id=\"mix\" value=\"-4.9e-324\"/><Parameter id=\"decay\" value=\"-0\"/></ABSlotA></VelloranState>" },
         { "characters the writer escapes", "<VelloranState activeABSlot=\"B\"><PARAMETERS><PARAM id=\"mix\" value=\"77\"/></PARAMETERS><ABSlotA>" + repeated ("<Parameter id='\t\"\t\"' value='\t\"\t'/>", 20000) + "</ABSlotA></VelloranState>" },
     };
 
@@ -634,6 +635,7 @@ TEST_F (StateTest, WhatAHostHandsInIsSavedAsOurOwnStateAndLoadsAgain)
 
         const auto saved = saveState (processor);
         EXPECT_LT (saved.getSize(), ownSize + 256);
+        ASSERT_NE (readStateBlock (saved.getData(), (int) saved.getSize()), nullptr);
 
         VelloranAudioProcessor fresh;
         fresh.setStateInformation (saved.getData(), (int) saved.getSize());
