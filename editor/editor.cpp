@@ -45,7 +45,7 @@ VelloranAudioProcessorEditor::VelloranAudioProcessorEditor (VelloranAudioProcess
 
     showInfoMessage = [this] (const juce::String& message)
     {
-        quarrow::showMessageBoxAsync (*this, juce::MessageBoxIconType::InfoIcon, "Brimvale", message);
+        openBoxes.keep (quarrow::showMessageBoxAsync (*this, juce::MessageBoxIconType::InfoIcon, "Brimvale", message));
     };
 
     // The preset bar tells its failures the way the editor tells its own.
@@ -155,6 +155,7 @@ VelloranAudioProcessorEditor::VelloranAudioProcessorEditor (VelloranAudioProcess
 
 VelloranAudioProcessorEditor::~VelloranAudioProcessorEditor()
 {
+    openBoxes.closeAll();
     stopTimer();
     comboAttachments.clear();
     buttonAttachments.clear();

@@ -7,6 +7,7 @@
 #include "editor/bitmap_slider.h"
 #include "editor/editor_look_and_feel.h"
 #include "editor/lava_ring.h"
+#include "editor/link_opener.h"
 #include "editor/mode_selector.h"
 #include "editor/preset_browser.h"
 #include "editor/settings_menu.h"
@@ -92,6 +93,10 @@ public:
     void setVisualsEnabled (bool shouldBeEnabled);
     bool isVisualsEnabled() const;
 
+    // Opens a link of the settings menu, the help windows or the footer; when no program could be
+    // started for it, tells the user where it leads.
+    void openLink (links::Link link);
+
     // The save and delete zones over the artwork's icons, in editor pixels at the current size.
     juce::Rectangle<int> saveZone() const;
     juce::Rectangle<int> deleteZone() const;
@@ -102,6 +107,9 @@ public:
     // The look of the menus and windows the editor opens. Declared before every child so that
     // it outlives them and the windows they close as they go.
     quarrow::EditorLookAndFeel editorLook;
+
+    // The message boxes the editor opened that are still open; they close with it.
+    quarrow::OwnedWindows openBoxes;
     std::vector<std::unique_ptr<KnobSlot>> knobSlots;
     std::vector<std::unique_ptr<SliderAttachment>> sliderAttachments;
     std::vector<std::unique_ptr<ButtonAttachment>> buttonAttachments;
@@ -130,7 +138,8 @@ public:
     int lastSkinWidth = 0;
 
     // How the editor tells the user why something did not happen. Defaults to a non-blocking
-    // alert window; tests replace it to see what would have been shown. The save and delete zones
+    // alert window over the editor, kept in openBoxes; tests replace it to see what would have
+    // been shown. The save and delete zones
     // run the preset bar's own flows, so they ask and tell exactly as the preset menu does, and
     // what the bar tells comes here too.
     std::function<void (const juce::String& message)> showInfoMessage;

@@ -57,7 +57,7 @@ void VelloranAudioProcessorEditor::mouseUp (const juce::MouseEvent& event)
     }
     else if (footerRect.contains (position))
     {
-        links::open (links::Link::makerWebsite);
+        openLink (links::Link::makerWebsite);
     }
 }
 
@@ -143,6 +143,11 @@ settings_menu::Actions VelloranAudioProcessorEditor::settingsMenuActions()
     juce::Component::SafePointer<VelloranAudioProcessorEditor> safeThis (this);
 
     settings_menu::Actions actions;
+    actions.openLink = [safeThis] (links::Link link)
+    {
+        if (safeThis != nullptr)
+            safeThis->openLink (link);
+    };
     actions.toggleTheme = [safeThis]
     {
         if (safeThis != nullptr)
@@ -168,14 +173,36 @@ settings_menu::Actions VelloranAudioProcessorEditor::settingsMenuActions()
     return actions;
 }
 
+namespace
+{
+    // The help windows own themselves and may outlive the editor; once it has closed, their links
+    // open without a word.
+    help_windows::LinkOpener linkOpenerOf (VelloranAudioProcessorEditor& editor)
+    {
+        return [safeEditor = juce::Component::SafePointer<VelloranAudioProcessorEditor> (&editor)] (links::Link link)
+        {
+            if (safeEditor != nullptr)
+                safeEditor->openLink (link);
+            else
+                links::open (link);
+        };
+    }
+} // namespace
+
 void VelloranAudioProcessorEditor::showTutorial()
 {
-    help_windows::showTutorial (&getLookAndFeel());
+    help_windows::showTutorial (&getLookAndFeel(), linkOpenerOf (*this));
 }
 
 void VelloranAudioProcessorEditor::showAbout()
 {
-    help_windows::showAbout (&getLookAndFeel());
+    help_windows::showAbout (&getLookAndFeel(), linkOpenerOf (*this));
+}
+
+void VelloranAudioProcessorEditor::openLink (links::Link link)
+{
+    if (! links::open (link) && showInfoMessage != nullptr)
+        showInfoMessage (links::unopenedMessage (link));
 }
 
 void VelloranAudioProcessorEditor::setVisualsEnabled (bool shouldBeEnabled)

@@ -2,6 +2,8 @@
 
 #include "editor/juce_compat.h"
 
+#include <juce_audio_processors/juce_audio_processors.h>
+
 #include <cmath>
 
 namespace quarrow
@@ -189,13 +191,77 @@ namespace quarrow
         g.drawRect (0, 0, width, height);
     }
 
-    void showMessageBoxAsync (juce::Component& opener,
+    juce::AlertWindow* showMessageBoxAsync (juce::Component& opener,
         juce::MessageBoxIconType iconType,
         const juce::String& title,
         const juce::String& message)
     {
         // The opener's look builds the window, so a themed look puts itself on it.
         auto* window = opener.getLookAndFeel().createAlertWindow (title, message, TRANS ("OK"), {}, {}, iconType, 1, nullptr);
+        placeOver (*window, opener);
         window->enterModalState (true, nullptr, true);
+        return window;
+    }
+
+    juce::Component& windowOf (juce::Component& opener)
+    {
+        if (auto* editor = dynamic_cast<juce::AudioProcessorEditor*> (&opener))
+            return *editor;
+
+        if (auto* editor = opener.findParentComponentOfClass<juce::AudioProcessorEditor>())
+            return *editor;
+
+        return *opener.getTopLevelComponent();
+    }
+
+    void placeOver (juce::Component& window, juce::Component& opener)
+    {
+        // JUCE centres an alert window on its associated component, or on the screen, and lets it
+        // run past the edges of the window it was opened from.
+        constexpr int edgeGap = 12;
+        const auto fitsIn = [&window] (juce::Rectangle<int> area)
+        { return window.getWidth() <= area.getWidth() && window.getHeight() <= area.getHeight(); };
+
+        const auto target = windowOf (opener).getScreenBounds();
+        auto bounds = window.getBounds().withCentre (target.getCentre());
+
+        if (const auto inside = target.reduced (edgeGap); fitsIn (inside))
+            bounds = bounds.constrainedWithin (inside);
+
+        if (const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (target))
+            if (fitsIn (display->userArea))
+                bounds = bounds.constrainedWithin (display->userArea);
+
+        window.setBounds (bounds);
+    }
+
+    juce::Component* OwnedWindows::keep (juce::Component* window)
+    {
+        if (window != nullptr)
+            windows.add (window);
+
+        // Those already closed are forgotten, so the list never grows with every box shown.
+        windows.removeIf ([] (const auto& open)
+            { return open == nullptr; });
+        return window;
+    }
+
+    void OwnedWindows::closeAll()
+    {
+        // Deleting a modal window dismisses it; the modal manager then calls its callback with 0.
+        for (auto& window : windows)
+            delete window.getComponent();
+
+        windows.clear();
+    }
+
+    juce::Array<juce::Component*> OwnedWindows::getOpen() const
+    {
+        juce::Array<juce::Component*> open;
+        for (const auto& window : windows)
+            if (window != nullptr)
+                open.add (window.getComponent());
+
+        return open;
     }
 } // namespace quarrow

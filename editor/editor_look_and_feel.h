@@ -60,10 +60,41 @@ namespace quarrow
     // WCAG's contrast ratio of two opaque colours: 1 for equal ones up to 21 for black on white.
     double contrastRatio (juce::Colour a, juce::Colour b);
 
-    // A message box with one "OK" button in the opener's look, without blocking; the window deletes
-    // itself when dismissed.
-    void showMessageBoxAsync (juce::Component& opener,
+    // A message box with one "OK" button in the opener's look, without blocking, laid over the
+    // opener's window (placeOver). It deletes itself when dismissed; whoever opened it keeps it in
+    // its OwnedWindows, so that it also closes when they do.
+    juce::AlertWindow* showMessageBoxAsync (juce::Component& opener,
         juce::MessageBoxIconType iconType,
         const juce::String& title,
         const juce::String& message);
+
+    // The window a desktop window opened from this component belongs over: the plug-in's editor it
+    // lies in, or else its top-level component.
+    juce::Component& windowOf (juce::Component& opener);
+
+    // Centres a desktop window on the opener's window (windowOf), keeps it inside that window
+    // wherever it fits there, 12 pixels from its edges, and on the screen.
+    void placeOver (juce::Component& window, juce::Component& opener);
+
+    // The message boxes and questions a component opens on the desktop, closed when it goes. A
+    // box left open would outlive the editor, and the look it is drawn in; a question closed this
+    // way counts as cancelled.
+    class OwnedWindows
+    {
+    public:
+        OwnedWindows() = default;
+        ~OwnedWindows() { closeAll(); }
+
+        // Takes a window that is open, or null; returns it.
+        juce::Component* keep (juce::Component* window);
+        void closeAll();
+
+        // The kept windows still open, in the order they were opened.
+        juce::Array<juce::Component*> getOpen() const;
+
+    private:
+        juce::Array<juce::Component::SafePointer<juce::Component>> windows;
+
+        JUCE_DECLARE_NON_COPYABLE (OwnedWindows)
+    };
 } // namespace quarrow

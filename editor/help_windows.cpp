@@ -1,16 +1,26 @@
 #include "editor/help_windows.h"
 
 #include "editor/deployment.h"
-#include "editor/link_opener.h"
 
 namespace help_windows
 {
     namespace
     {
-        void show (const Content& content, juce::LookAndFeel* look, void (*resultHandler) (int))
+        void show (const Content& content, juce::LookAndFeel* look, void (*resultHandler) (int, const LinkOpener&), LinkOpener openLink)
         {
             // From here on the window owns itself: the modal manager deletes it when dismissed.
-            createWindow (content, look).release()->enterModalState (true, juce::ModalCallbackFunction::create (resultHandler), true);
+            createWindow (content, look).release()->enterModalState (true,
+                juce::ModalCallbackFunction::create ([resultHandler, openLink = std::move (openLink)] (int result)
+                    { resultHandler (result, openLink); }),
+                true);
+        }
+
+        void openWith (const LinkOpener& openLink, links::Link link)
+        {
+            if (openLink)
+                openLink (link);
+            else
+                links::open (link);
         }
     } // namespace
 
@@ -72,20 +82,20 @@ namespace help_windows
         return window;
     }
 
-    void showTutorial (juce::LookAndFeel* look) { show (tutorialContent(), look, openTutorialLink); }
-    void showAbout (juce::LookAndFeel* look) { show (aboutContent(), look, openAboutLink); }
+    void showTutorial (juce::LookAndFeel* look, LinkOpener openLink) { show (tutorialContent(), look, openTutorialLink, std::move (openLink)); }
+    void showAbout (juce::LookAndFeel* look, LinkOpener openLink) { show (aboutContent(), look, openAboutLink, std::move (openLink)); }
 
-    void openTutorialLink (int result)
+    void openTutorialLink (int result, const LinkOpener& openLink)
     {
         if (result == 1)
-            links::open (links::Link::productPage);
+            openWith (openLink, links::Link::productPage);
     }
 
-    void openAboutLink (int result)
+    void openAboutLink (int result, const LinkOpener& openLink)
     {
         if (result == 1)
-            links::open (links::Link::makerWebsite);
+            openWith (openLink, links::Link::makerWebsite);
         else if (result == 2)
-            links::open (links::Link::makerVideoChannel);
+            openWith (openLink, links::Link::makerVideoChannel);
     }
 } // namespace help_windows

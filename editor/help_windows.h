@@ -1,12 +1,16 @@
 #pragma once
 
+#include "editor/link_opener.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <vector>
 
 // The quick-tutorial and About windows of the settings menu. Each opens without blocking, takes
 // the keyboard focus while open and deletes itself when dismissed; its result handler captures
-// nothing, so it stays valid after the editor that opened the window has closed.
+// nothing of the editor but a link opener that checks the editor is still there, so it stays
+// valid after the editor that opened the window has closed.
 namespace help_windows
 {
     struct Button
@@ -31,11 +35,15 @@ namespace help_windows
     // off it first.
     std::unique_ptr<juce::AlertWindow> createWindow (const Content& content, juce::LookAndFeel* look = nullptr);
 
-    void showTutorial (juce::LookAndFeel* look = nullptr);
-    void showAbout (juce::LookAndFeel* look = nullptr);
+    // How a window's link is opened; an empty one opens it with links::open and tells nothing
+    // when it cannot. The editor passes one that tells, for as long as it is open.
+    using LinkOpener = std::function<void (links::Link)>;
+
+    void showTutorial (juce::LookAndFeel* look = nullptr, LinkOpener openLink = {});
+    void showAbout (juce::LookAndFeel* look = nullptr, LinkOpener openLink = {});
 
     // Result handlers: 1 opens the product page (tutorial), or the maker's web site and 2 its video
     // channel (About). Every other result, 0 from Return, Escape or "Close" included, opens nothing.
-    void openTutorialLink (int result);
-    void openAboutLink (int result);
+    void openTutorialLink (int result, const LinkOpener& openLink = {});
+    void openAboutLink (int result, const LinkOpener& openLink = {});
 } // namespace help_windows

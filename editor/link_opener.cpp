@@ -140,6 +140,28 @@ namespace links
         return {};
     }
 
+    juce::String unopenedMessage (Link link)
+    {
+        const juce::String noBrowser ("No web browser could be started. ");
+        const juce::String maker (deployment::makerName);
+
+        switch (link)
+        {
+            case Link::productPage:
+                return noBrowser + deployment::productName + "'s page is at " + deployment::productPage;
+            case Link::manualPage:
+                return noBrowser + "The manual is at " + deployment::manualPage;
+            case Link::supportMail:
+                return "No mail program could be started. The support address is " + juce::String (deployment::supportAddress);
+            case Link::makerWebsite:
+                return noBrowser + maker + "'s web site is at " + deployment::makerWebsite;
+            case Link::makerVideoChannel:
+                return noBrowser + maker + "'s video channel is at " + deployment::makerVideoChannel;
+        }
+
+        return {};
+    }
+
     bool isSafeAddress (const juce::String& address)
     {
         constexpr int longestAddress = 2048;

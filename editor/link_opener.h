@@ -23,12 +23,16 @@ namespace links
 
     juce::String addressOf (Link link);
 
+    // What the user is told when a link could not be opened: that no web browser (or mail
+    // program) could be started, and where the link leads, so that it can be reached by hand.
+    juce::String unopenedMessage (Link link);
+
     // True for an "https://host..." or "mailto:someone@host..." address made only of letters,
     // digits and - . _ ~ : / ? # @ & + , ; = % (each "%" starting a two-digit hex escape).
     bool isSafeAddress (const juce::String& address);
 
     // Opens the link in the default browser or mail client. False when the address was refused or
-    // the launch failed; a failed link shows nothing.
+    // no program could be started for it; the caller tells the user (unopenedMessage).
     bool open (Link link);
 
     // The lower step of open(): checks the address, then launches it. Kept separate so the check

@@ -4,6 +4,9 @@
 #include "editor/editor_look_and_feel.h"
 #include "editor/juce_compat.h"
 
+#include <cmath>
+#include <limits>
+
 namespace quarrow
 {
     namespace
@@ -48,14 +51,14 @@ namespace quarrow
         }
     } // namespace
 
-    juce::String shownPresetName (const juce::String& name)
+    juce::String shownPresetName (const juce::String& name, int maximumLength)
     {
         // Walked only as far as the cut: measuring a long name whole would cost as much as
         // laying it out.
         juce::String shown;
         auto p = name.getCharPointer();
 
-        for (int i = 0; i < maximumShownNameLength && ! p.isEmpty(); ++i)
+        for (int i = 0; i < maximumLength && ! p.isEmpty(); ++i)
         {
             const auto c = p.getAndAdvance();
             shown += juce::CharacterFunctions::isWhitespace (c) || c < 0x20 || c == 0x7f ? (juce::juce_wchar) ' ' : c;
@@ -65,6 +68,53 @@ namespace quarrow
             shown = shown.trimEnd() + juce::String::charToString ((juce::juce_wchar) 0x2026);
 
         return shown;
+    }
+
+    juce::String deleteQuestion (const juce::String& name, juce::LookAndFeel& look, int windowWidth)
+    {
+        const auto question = [] (const juce::String& shownName)
+        { return "Delete the user preset \"" + shownName + "\"?"; };
+
+        // JUCE 7 lays an alert window's text out on lines at most 300 + 2 sqrt (h w) pixels wide
+        // (w the text's width on one line in the message font, h that font's height, and no more
+        // than 0.7 of the screen), never breaks a word that is wider, and makes the window 120
+        // pixels wider than the text for the icon and margins and at least 350 pixels wide. In a
+        // window too narrow for even that, only a word too wide for its line is cut.
+        constexpr int edgeGap = 12, iconAndMargins = 120, narrowestBox = 350;
+        const auto widestBox = windowWidth - 2 * edgeGap;
+        const auto titleFont = look.getAlertWindowTitleFont();
+        const auto messageFont = look.getAlertWindowMessageFont();
+        const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+        const auto screenLimit = display != nullptr ? (int) (0.7f * (float) display->userArea.getWidth()) : std::numeric_limits<int>::max();
+
+        const auto fits = [&] (const juce::String& text)
+        {
+            const auto lineLimit = (float) juce::jmin (screenLimit, 300 + 2 * (int) std::sqrt (messageFont.getHeight() * (float) messageFont.getStringWidth (text)));
+
+            for (const auto& word : juce::StringArray::fromTokens (text, false))
+                if (titleFont.getStringWidthFloat (word) > lineLimit)
+                    return false;
+
+            const auto textWidth = juce::jmin (titleFont.getStringWidthFloat (text), lineLimit);
+            return widestBox < narrowestBox || juce::jmax ((float) narrowestBox, textWidth + (float) iconAndMargins) <= (float) widestBox;
+        };
+
+        // The shown name, or the longest beginning of it that fits (at least its ellipsis): each
+        // character fewer narrows the question.
+        const auto questionKeeping = [&] (int characters)
+        { return question (shownPresetName (name, characters)); };
+
+        auto low = 0, high = maximumShownNameLength;
+        if (fits (questionKeeping (high)))
+            return questionKeeping (high);
+
+        while (low + 1 < high)
+        {
+            const auto middle = (low + high) / 2;
+            (fits (questionKeeping (middle)) ? low : high) = middle;
+        }
+
+        return questionKeeping (low);
     }
 
     juce::String saveFailureMessage (PresetFailure failure)
@@ -89,14 +139,14 @@ namespace quarrow
         confirm = [this] (const juce::String& question, std::function<void (bool)> onChoice)
         { showConfirmWindow (question, std::move (onChoice)); };
         inform = [this] (const juce::String& message)
-        { showMessageBoxAsync (*this, juce::MessageBoxIconType::InfoIcon, "Brimvale", message); };
+        { openWindows.keep (showMessageBoxAsync (*this, juce::MessageBoxIconType::InfoIcon, "Brimvale", message)); };
         repaint();
     }
 
     PresetBrowser::~PresetBrowser()
     {
-        // Deleting the window cancels it; its callback then reports "not confirmed".
-        delete confirmWindow.getComponent();
+        // Deleting the question cancels it; its callback then reports "not confirmed".
+        openWindows.closeAll();
     }
 
     void PresetBrowser::setSkin (SkinSet* newSkin)
@@ -317,7 +367,7 @@ namespace quarrow
         const auto file = current.userFile;
         const auto name = current.name.isNotEmpty() ? current.name : file.getFileNameWithoutExtension();
 
-        confirm ("Delete the user preset \"" + shownPresetName (name) + "\"?",
+        confirm (deleteQuestion (name, getLookAndFeel(), windowOf (*this).getScreenBounds().getWidth()),
             [safeThis = juce::Component::SafePointer<PresetBrowser> (this), file, onRefused = std::move (onRefused)] (bool confirmed)
             {
                 if (! confirmed || safeThis == nullptr)
@@ -344,14 +394,16 @@ namespace quarrow
     {
         delete confirmWindow.getComponent();
 
-        auto* window = new juce::AlertWindow (question, {}, juce::MessageBoxIconType::QuestionIcon, this);
+        auto* window = new juce::AlertWindow (question, {}, juce::MessageBoxIconType::QuestionIcon, &windowOf (*this));
         confirmWindow = window;
+        openWindows.keep (window);
 
         // A desktop window inherits nothing from the bar; it takes the bar's look before its
         // buttons are measured.
         window->setLookAndFeel (&getLookAndFeel());
         window->addButton ("Delete", 1);
         window->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+        placeOver (*window, *this);
         window->enterModalState (true,
             juce::ModalCallbackFunction::create ([onChoice = std::move (onChoice)] (int result)
                 { onChoice (result == 1); }),

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/editor_look_and_feel.h"
 #include "editor/skin_set.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -16,7 +17,12 @@ namespace quarrow
     // hold a name of a million characters, and JUCE lays a message out in time that grows with
     // the square of its length; the name itself, its file and what is saved are left whole.
     constexpr int maximumShownNameLength = 200;
-    juce::String shownPresetName (const juce::String& name);
+    juce::String shownPresetName (const juce::String& name, int maximumLength = maximumShownNameLength);
+
+    // The question the delete flow asks about a preset: its shown name, cut shorter where needed,
+    // so that the whole question shows in the alert window the look lays out for it and that
+    // window fits inside a window of the given width (with 12 pixels to spare on either side).
+    juce::String deleteQuestion (const juce::String& name, juce::LookAndFeel& look, int windowWidth);
 
     // What the user is told when a save or a load of a user preset did not happen.
     juce::String saveFailureMessage (PresetFailure failure);
@@ -55,7 +61,7 @@ namespace quarrow
 
         explicit PresetBrowser (VelloranAudioProcessor& processorToUse);
 
-        // Closes a confirm window that is still open: it names this bar as its owner.
+        // Closes the question and the message boxes it opened that are still open.
         ~PresetBrowser() override;
 
         void setSkin (SkinSet* newSkin);
@@ -118,7 +124,9 @@ namespace quarrow
     private:
         void showConfirmWindow (const juce::String& question, std::function<void (bool)> onChoice);
 
+        // The question asked last, while it is open; a new question takes its place.
         juce::Component::SafePointer<juce::AlertWindow> confirmWindow;
+        OwnedWindows openWindows;
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetBrowser)
     };

@@ -29,6 +29,13 @@ namespace settings_menu
             if (action)
                 action();
         };
+        const auto openLink = [&actions] (links::Link link)
+        {
+            if (actions.openLink)
+                actions.openLink (link);
+            else
+                links::open (link);
+        };
 
         switch (result)
         {
@@ -39,10 +46,10 @@ namespace settings_menu
                 run (actions.showTutorial);
                 break;
             case openManual:
-                links::open (links::Link::manualPage);
+                openLink (links::Link::manualPage);
                 break;
             case contactSupport:
-                links::open (links::Link::supportMail);
+                openLink (links::Link::supportMail);
                 break;
             case about:
                 run (actions.showAbout);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editor/link_opener.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -22,7 +24,8 @@ namespace settings_menu
     // Item 14 is ticked while visual effects are off.
     juce::PopupMenu build (bool visualsEnabled);
 
-    // What a chosen item does beyond opening a link; the editor supplies these.
+    // What a chosen item does; the editor supplies these. Without openLink, a link is opened and
+    // nothing is told when it cannot be.
     struct Actions
     {
         std::function<void()> toggleTheme;
@@ -30,6 +33,7 @@ namespace settings_menu
         std::function<void()> showAbout;
         std::function<bool()> isVisualsEnabled;
         std::function<void (bool)> setVisualsEnabled;
+        std::function<void (links::Link)> openLink;
     };
 
     // Acts on the menu's result: an item id, or 0 when the menu was dismissed. Ids without an

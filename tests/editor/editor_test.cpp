@@ -1,6 +1,7 @@
 #include "editor/deployment.h"
 #include "editor/editor.h"
 #include "editor/juce_compat.h"
+#include "editor/settings_menu.h"
 #include "tests/editor/link_recorder.h"
 #include "tests/support/background_audio.h"
 #include "tests/support/wait_for.h"
@@ -1494,7 +1495,11 @@ TEST (EditorTest, MenusAndWindowsWearTheThemeAndTheEditorClosesSafelyUnderThem)
         { "message", [] (auto& e)
             { e.showInfoMessage ("Factory presets cannot be deleted."); },
             juce::AlertWindow::backgroundColourId,
-            true },
+            false },
+        { "message from the preset bar", [] (auto& e)
+            { e.presetBrowser.inform ("The preset could not be saved: the disk is full."); },
+            juce::AlertWindow::backgroundColourId,
+            false },
         { "delete question",
             [&confirmAnswers] (auto& e)
             { e.presetBrowser.confirm ("Delete the user preset \"Mine\"?", [&confirmAnswers] (bool confirmed)
@@ -1548,4 +1553,163 @@ TEST (EditorTest, MenusAndWindowsWearTheThemeAndTheEditorClosesSafelyUnderThem)
     EXPECT_TRUE (runPendingMessages());
     EXPECT_EQ (confirmAnswers, 1) << "the question closed with the editor counts as not confirmed";
     EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
+}
+
+TEST (EditorTest, ALinkNoProgramCouldOpenSaysWhereItLeads)
+{
+    EditorFixture f (0);
+    auto& e = *f.editor;
+    const links::ScopedLauncher noProgramStarts ([] (const juce::String&)
+        { return false; });
+    f.paintSurface();
+
+    // The help windows' buttons answer through a real window, which needs a display.
+    const auto hasDisplay = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
+    const auto clickInWindow = [&e] (void (VelloranAudioProcessorEditor::*show)(), juce::String button)
+    {
+        return [&e, show, button]
+        {
+            (e.*show)();
+            auto* window = dynamic_cast<juce::AlertWindow*> (juce::ModalComponentManager::getInstance()->getModalComponent (0));
+            ASSERT_NE (window, nullptr);
+            window->triggerButtonClick (button);
+        };
+    };
+
+    const juce::String noBrowser ("No web browser could be started. "), maker (deployment::makerName);
+    struct Case
+    {
+        const char* what;
+        std::function<void()> click;
+        juce::String message;
+        bool needsDisplay = false;
+    };
+    const Case cases[] = {
+        { "footer", [&]
+            { f.releaseAt (e.footerRect.getCentre()); },
+            noBrowser + maker + "'s web site is at " + deployment::makerWebsite },
+        { "manual", [&]
+            { e.handleSettingsMenuResult (settings_menu::openManual); },
+            noBrowser + "The manual is at " + deployment::manualPage },
+        { "support mail", [&]
+            { e.handleSettingsMenuResult (settings_menu::contactSupport); },
+            "No mail program could be started. The support address is " + juce::String (deployment::supportAddress) },
+        { "the tutorial's manual button", clickInWindow (&VelloranAudioProcessorEditor::showTutorial, "Open full manual"),
+            noBrowser + deployment::productName + "'s page is at " + deployment::productPage,
+            true },
+        { "About's web site button", clickInWindow (&VelloranAudioProcessorEditor::showAbout, deployment::makerWebsiteButtonLabel),
+            noBrowser + maker + "'s web site is at " + deployment::makerWebsite,
+            true },
+        { "About's video channel button", clickInWindow (&VelloranAudioProcessorEditor::showAbout, "YouTube channel"),
+            noBrowser + maker + "'s video channel is at " + deployment::makerVideoChannel,
+            true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        if (c.needsDisplay && ! hasDisplay)
+            continue;
+
+        f.messages.clear();
+        c.click();
+        EXPECT_TRUE (runMessagesUntil ([&f]
+            { return ! f.messages.isEmpty(); }));
+        EXPECT_EQ (f.messages, juce::StringArray (c.message));
+    }
+}
+
+// Opens real windows, so it needs an X display (tools/run-tests.sh provides one).
+TEST (EditorTest, MessageBoxesAndTheDeleteQuestionLieInsideTheWindowWithTheirWholeText)
+{
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+        GTEST_SKIP() << "windows need a display";
+
+    // What the window's text takes when laid out as the window lays it out.
+    struct LayoutRecorder : quarrow::EditorLookAndFeel
+    {
+        void drawAlertBox (juce::Graphics& g, juce::AlertWindow& alert, const juce::Rectangle<int>& textArea, juce::TextLayout& textLayout) override
+        {
+            textSize = { textLayout.getWidth(), textLayout.getHeight() };
+            EditorLookAndFeel::drawAlertBox (g, alert, textArea, textLayout);
+        }
+
+        juce::Point<float> textSize;
+    };
+
+    clearPresetFolders();
+    const auto folder = PresetManager::getPresetFolder();
+    ASSERT_TRUE (folder.createDirectory().wasOk());
+    const auto presetNamed = [&folder] (const char* fileName, const juce::String& name)
+    {
+        const auto file = folder.getChildFile (fileName);
+        EXPECT_TRUE (file.replaceWithText ("<VelloranPreset presetName=\"" + name + "\"/>"));
+        return file;
+    };
+    const juce::File presets[] = {
+        presetNamed ("Short.vlpreset", "Night Drive"),
+        presetNamed ("Wide.vlpreset", juce::String::repeatedString ("M", 1000000)),
+        presetNamed ("Words.vlpreset", juce::String::repeatedString ("MMMMMMMMM ", 100000)),
+    };
+    const juce::String messages[] = {
+        "The preset could not be saved: the home folder's path is not UTF-8 text, so there is no presets folder.",
+        "No web browser could be started. Ostrandia's video channel is at https://video.ostrandia.example/channel/ostrandia",
+    };
+
+    for (const auto theme : { 0, 1 })
+    {
+        for (const auto uiSize : { 75.0f, 100.0f, 125.0f, 150.0f })
+        {
+            VelloranAudioProcessor processor;
+            setPlain (processor, "theme", (float) theme);
+            setPlain (processor, "ui_size", uiSize);
+            auto editor = std::make_unique<VelloranAudioProcessorEditor> (processor);
+            editor->addToDesktop (0);
+            editor->setCentrePosition (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea.getCentre());
+            editor->setVisible (true);
+
+            std::vector<std::pair<juce::String, std::function<void()>>> openers;
+            for (const auto& file : presets)
+                openers.emplace_back ("the question about " + file.getFileName(), [&processor, &editor, file]
+                    {
+                        ASSERT_TRUE (processor.presetManager.loadPresetFile (file));
+                        editor->presetBrowser.askToDeleteCurrentUserPreset();
+                    });
+            for (const auto& message : messages)
+                openers.emplace_back (message, [&editor, message]
+                    { editor->showInfoMessage (message); });
+
+            for (const auto& [what, open] : openers)
+            {
+                SCOPED_TRACE (juce::String (theme) + " at " + juce::String (uiSize) + "%: " + what);
+                open();
+                juce::Component::SafePointer<juce::AlertWindow> window (dynamic_cast<juce::AlertWindow*> (juce::ModalComponentManager::getInstance()->getModalComponent (0)));
+                ASSERT_NE (window, nullptr);
+
+                const auto inside = editor->getScreenBounds();
+                EXPECT_TRUE (inside.contains (window->getScreenBounds())) << window->getScreenBounds().toString() << " in " << inside.toString();
+
+                // The text starts beside the icon and ends above the buttons, as the look draws it.
+                LayoutRecorder recorder;
+                recorder.setTheme (editor->skin);
+                const auto size = window->getBounds();
+                window->setLookAndFeel (&recorder);
+                juce::Image image (juce::Image::ARGB, window->getWidth(), window->getHeight(), true);
+                juce::Graphics g (image);
+                window->paintEntireComponent (g, false);
+                window->setLookAndFeel (&editor->editorLook);
+                EXPECT_EQ (window->getBounds(), size);
+
+                const auto buttonsTop = window->getChildren().getLast()->getY();
+                EXPECT_LE (80.0f + recorder.textSize.x, (float) window->getWidth() - 2.0f) << window->getName();
+                EXPECT_LE (30.0f + recorder.textSize.y, (float) buttonsTop) << window->getName();
+
+                window->exitModalState (0);
+                ASSERT_TRUE (runMessagesUntil ([&window]
+                    { return window == nullptr; }));
+            }
+        }
+    }
+
+    clearPresetFolders();
 }

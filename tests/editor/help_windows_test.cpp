@@ -124,15 +124,19 @@ TEST (HelpWindowsTest, ResultHandlersOpenOnlyTheirOwnLinks)
         int result;
         juce::StringArray opened;
     };
+    const auto tutorial = [] (int result)
+    { help_windows::openTutorialLink (result); };
+    const auto about = [] (int result)
+    { help_windows::openAboutLink (result); };
     const Case cases[] = {
-        { help_windows::openTutorialLink, 1, { deployment::productPage } },
-        { help_windows::openTutorialLink, 0, {} },
-        { help_windows::openTutorialLink, 2, {} },
-        { help_windows::openTutorialLink, -1, {} },
-        { help_windows::openAboutLink, 1, { deployment::makerWebsite } },
-        { help_windows::openAboutLink, 2, { deployment::makerVideoChannel } },
-        { help_windows::openAboutLink, 0, {} },
-        { help_windows::openAboutLink, 3, {} },
+        { tutorial, 1, { deployment::productPage } },
+        { tutorial, 0, {} },
+        { tutorial, 2, {} },
+        { tutorial, -1, {} },
+        { about, 1, { deployment::makerWebsite } },
+        { about, 2, { deployment::makerVideoChannel } },
+        { about, 0, {} },
+        { about, 3, {} },
     };
 
     for (const auto& c : cases)
@@ -158,13 +162,17 @@ TEST (HelpWindowsTest, WindowsOpenWithoutBlockingAndTheirKeysAndButtonsActAsLabe
         juce::String action; // a button to click, or "return" / "escape"
         juce::StringArray opened;
     };
+    const auto showTutorial = [] (juce::LookAndFeel* look)
+    { help_windows::showTutorial (look); };
+    const auto showAbout = [] (juce::LookAndFeel* look)
+    { help_windows::showAbout (look); };
     const Case cases[] = {
-        { help_windows::showTutorial, "Brimvale quick tutorial", "return", {} },
-        { help_windows::showTutorial, "Brimvale quick tutorial", "escape", {} },
-        { help_windows::showTutorial, "Brimvale quick tutorial", "Open full manual", { deployment::productPage } },
-        { help_windows::showAbout, "Brimvale", "escape", {} },
-        { help_windows::showAbout, "Brimvale", "YouTube channel", { deployment::makerVideoChannel } },
-        { help_windows::showAbout, "Brimvale", deployment::makerWebsiteButtonLabel, { deployment::makerWebsite } },
+        { showTutorial, "Brimvale quick tutorial", "return", {} },
+        { showTutorial, "Brimvale quick tutorial", "escape", {} },
+        { showTutorial, "Brimvale quick tutorial", "Open full manual", { deployment::productPage } },
+        { showAbout, "Brimvale", "escape", {} },
+        { showAbout, "Brimvale", "YouTube channel", { deployment::makerVideoChannel } },
+        { showAbout, "Brimvale", deployment::makerWebsiteButtonLabel, { deployment::makerWebsite } },
     };
 
     for (const auto& c : cases)

@@ -1,4 +1,5 @@
 #include "core/processor.h"
+#include "editor/juce_compat.h"
 #include "editor/preset_browser.h"
 #include "tests/support/byte_named_files.h"
 #include "tests/editor/recording_renderer.h"
@@ -68,6 +69,8 @@ namespace
                 questions.add (question);
                 confirmCallback = std::move (onChoice);
             };
+            browser->inform = [this] (const juce::String& message)
+            { messages.add (message); };
         }
 
         void TearDown() override { PresetManager::getPresetFolder().deleteRecursively(); }
@@ -87,6 +90,7 @@ namespace
         std::function<void (int)> menuCallback;
         juce::StringArray questions;
         std::function<void (bool)> confirmCallback;
+        juce::StringArray messages;
     };
 
     int factoryCount() { return (int) getFactoryPresets().size(); }
@@ -223,11 +227,13 @@ TEST_F (PresetBrowserTest, MenuResultsActOnTheItemsTheMenuShowed)
     EXPECT_TRUE (manager().isCurrentFactoryPreset());
     EXPECT_EQ (manager().getCurrentIndex(), 7);
 
-    // A file removed while the menu was open loads nothing.
+    // A file removed while the menu was open loads nothing, and the user is told.
     ASSERT_TRUE (charlie.deleteFile());
+    EXPECT_TRUE (messages.isEmpty());
     menuCallback (2001);
     EXPECT_TRUE (manager().isCurrentFactoryPreset());
     EXPECT_EQ (manager().getCurrentIndex(), 7);
+    EXPECT_EQ (messages, juce::StringArray ("The preset could not be loaded: the file is no longer there."));
 
     // Dismissal, ids no item carries and indices past the listing change nothing.
     for (const auto result : { 0, -1, 3, 999, 2002, 2998, 2999, 3000, 100000 })
@@ -241,6 +247,7 @@ TEST_F (PresetBrowserTest, MenuResultsActOnTheItemsTheMenuShowed)
     menuCallback (1);
     EXPECT_TRUE (PresetManager::presetFileFor (getFactoryPresets()[7].name + " User").existsAsFile());
     EXPECT_TRUE (questions.isEmpty());
+    EXPECT_EQ (messages.size(), 1);
 }
 
 TEST_F (PresetBrowserTest, EveryUserPresetCanBeChosenHoweverManyThereAre)
@@ -381,8 +388,25 @@ TEST_F (PresetBrowserTest, NamesAreLaidOutOnOneLineCutAfterTheirFirst200Characte
 
     browser->handlePresetMenuResult (quarrow::PresetBrowser::firstUserItemId + 1);
     EXPECT_EQ (manager().getCurrentName(), name);
+
+    // The bar draws the cut name: in a bar wide enough for it, its text spans just that.
+    const auto shown = repeated ("x", 200) + ellipsis;
+    const auto image = paintWidget (*browser, 3000, 36);
+    auto left = image.getWidth(), right = -1;
+    for (int y = 4; y < 32; ++y)
+        for (int x = 48; x < 2952; ++x)
+            if (image.getPixelAt (x, y).getAlpha() == 255 && image.getPixelAt (x, y).getBrightness() > 0.5f)
+                left = juce::jmin (left, x), right = juce::jmax (right, x);
+    const auto shownWidth = compat::makeFont (12.0f, true).getStringWidthFloat (shown);
+    EXPECT_NEAR ((float) (right - left + 1), shownWidth, 0.05f * shownWidth);
+
+    // The question holds a beginning of the name short enough for no word of it to run past the
+    // line of its window.
     browser->handlePresetMenuResult (quarrow::PresetBrowser::deleteItemId);
-    EXPECT_EQ (questions, juce::StringArray ("Delete the user preset \"" + repeated ("x", 200) + ellipsis + "\"?"));
+    ASSERT_EQ (questions.size(), 1);
+    EXPECT_TRUE (questions[0].startsWith ("Delete the user preset \"xxxxxxxxxx")) << questions[0];
+    EXPECT_TRUE (questions[0].endsWith ("x" + ellipsis + "\"?")) << questions[0];
+    EXPECT_LT (questions[0].length(), 100);
 }
 
 TEST_F (PresetBrowserTest, CallbacksOutlivingTheBarTouchNothing)

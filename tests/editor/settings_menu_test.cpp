@@ -43,7 +43,8 @@ namespace
                 {
                     calls.add (on ? "visuals on" : "visuals off");
                     visuals = on;
-                } };
+                },
+                {} };
         }
     };
 } // namespace
