@@ -110,6 +110,7 @@ public:
 
     // The message boxes the editor opened that are still open; they close with it.
     quarrow::OwnedWindows openBoxes;
+
     std::vector<std::unique_ptr<KnobSlot>> knobSlots;
     std::vector<std::unique_ptr<SliderAttachment>> sliderAttachments;
     std::vector<std::unique_ptr<ButtonAttachment>> buttonAttachments;
@@ -139,9 +140,8 @@ public:
 
     // How the editor tells the user why something did not happen. Defaults to a non-blocking
     // alert window over the editor, kept in openBoxes; tests replace it to see what would have
-    // been shown. The save and delete zones
-    // run the preset bar's own flows, so they ask and tell exactly as the preset menu does, and
-    // what the bar tells comes here too.
+    // been shown. The save and delete zones run the preset bar's own flows, so they ask and tell
+    // exactly as the preset menu does, and what the bar tells comes here too.
     std::function<void (const juce::String& message)> showInfoMessage;
 
     // The editor's size rules for whoever resizes it. Its own check (the standalone window's and
