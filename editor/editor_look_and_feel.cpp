@@ -254,14 +254,4 @@ namespace quarrow
 
         windows.clear();
     }
-
-    juce::Array<juce::Component*> OwnedWindows::getOpen() const
-    {
-        juce::Array<juce::Component*> open;
-        for (const auto& window : windows)
-            if (window != nullptr)
-                open.add (window.getComponent());
-
-        return open;
-    }
 } // namespace quarrow

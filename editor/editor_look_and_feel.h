@@ -89,9 +89,6 @@ namespace quarrow
         juce::Component* keep (juce::Component* window);
         void closeAll();
 
-        // The kept windows still open, in the order they were opened.
-        juce::Array<juce::Component*> getOpen() const;
-
     private:
         juce::Array<juce::Component::SafePointer<juce::Component>> windows;
 
