@@ -14,14 +14,6 @@ namespace help_windows
                     { resultHandler (result, openLink); }),
                 true);
         }
-
-        void openWith (const LinkOpener& openLink, links::Link link)
-        {
-            if (openLink)
-                openLink (link);
-            else
-                links::open (link);
-        }
     } // namespace
 
     Content tutorialContent()
@@ -88,14 +80,14 @@ namespace help_windows
     void openTutorialLink (int result, const LinkOpener& openLink)
     {
         if (result == 1)
-            openWith (openLink, links::Link::productPage);
+            links::openThrough (openLink, links::Link::productPage);
     }
 
     void openAboutLink (int result, const LinkOpener& openLink)
     {
         if (result == 1)
-            openWith (openLink, links::Link::makerWebsite);
+            links::openThrough (openLink, links::Link::makerWebsite);
         else if (result == 2)
-            openWith (openLink, links::Link::makerVideoChannel);
+            links::openThrough (openLink, links::Link::makerVideoChannel);
     }
 } // namespace help_windows

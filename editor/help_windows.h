@@ -4,7 +4,6 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <functional>
 #include <vector>
 
 // The quick-tutorial and About windows of the settings menu. Each opens without blocking, takes
@@ -37,7 +36,7 @@ namespace help_windows
 
     // How a window's link is opened; an empty one opens it with links::open and tells nothing
     // when it cannot. The editor passes one that tells, for as long as it is open.
-    using LinkOpener = std::function<void (links::Link)>;
+    using LinkOpener = links::Opener;
 
     void showTutorial (juce::LookAndFeel* look = nullptr, LinkOpener openLink = {});
     void showAbout (juce::LookAndFeel* look = nullptr, LinkOpener openLink = {});

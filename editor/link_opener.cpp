@@ -203,6 +203,14 @@ namespace links
 
     bool open (Link link) { return openAddress (addressOf (link)); }
 
+    void openThrough (const Opener& opener, Link link)
+    {
+        if (opener)
+            opener (link);
+        else
+            open (link);
+    }
+
 #if JUCE_LINUX || JUCE_BSD
     bool launchDetached (const juce::StringArray& programs, const juce::String& address)
     {

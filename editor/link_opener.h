@@ -35,6 +35,13 @@ namespace links
     // no program could be started for it; the caller tells the user (unopenedMessage).
     bool open (Link link);
 
+    // Something that opens a link on the caller's behalf (the editor's, which tells the user when
+    // it cannot be opened).
+    using Opener = std::function<void (Link)>;
+
+    // Hands the link to the opener, or opens it with open() when there is none.
+    void openThrough (const Opener& opener, Link link);
+
     // The lower step of open(): checks the address, then launches it. Kept separate so the check
     // itself can be exercised; the editor calls open() only.
     bool openAddress (const juce::String& address);

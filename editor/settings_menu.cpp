@@ -29,13 +29,6 @@ namespace settings_menu
             if (action)
                 action();
         };
-        const auto openLink = [&actions] (links::Link link)
-        {
-            if (actions.openLink)
-                actions.openLink (link);
-            else
-                links::open (link);
-        };
 
         switch (result)
         {
@@ -46,10 +39,10 @@ namespace settings_menu
                 run (actions.showTutorial);
                 break;
             case openManual:
-                openLink (links::Link::manualPage);
+                links::openThrough (actions.openLink, links::Link::manualPage);
                 break;
             case contactSupport:
-                openLink (links::Link::supportMail);
+                links::openThrough (actions.openLink, links::Link::supportMail);
                 break;
             case about:
                 run (actions.showAbout);

@@ -33,7 +33,7 @@ namespace settings_menu
         std::function<void()> showAbout;
         std::function<bool()> isVisualsEnabled;
         std::function<void (bool)> setVisualsEnabled;
-        std::function<void (links::Link)> openLink;
+        links::Opener openLink;
     };
 
     // Acts on the menu's result: an item id, or 0 when the menu was dismissed. Ids without an

@@ -614,8 +614,8 @@ TEST_F (StateTest, WhatAHostHandsInIsSavedAsOurOwnStateAndLoadsAgain)
         { "unknown elements in the slots", "<VelloranState><PARAMETERS><PARAM id=\"mix\" value=\"77\"/><Other id=\"memory\" value=\"3000\"/></PARAMETERS><ABSlotB><PARAMETERS><PARAM id=\"mix\" value=\"5\"/></PARAMETERS><Parameter id=\"memory\" value=\"600\"/><Other id=\"mix\" value=\"9\"/>" + repeated ("<x/>", 60000) + "</ABSlotB></VelloranState>" },
         { "numbers followed by junk", "<VelloranState activeABSlot=\"B\"><PARAMETERS visualsEnabled=\"0 " + junk + "\"><PARAM id=\"mix\" value=\"77\"/><PARAM id=\"memory\" value=\"700 " + junk + "\"/></PARAMETERS><ABSlotA><Parameter id=\"memory\" value=\"700 " + junk + "\"/></ABSlotA></VelloranState>" },
         { "repeated entries", "<VelloranState activeABSlot=\"B\"><PARAMETERS><PARAM id=\"mix\" value=\"12\"/><PARAM id=\"mix\" value=\"77\"/></PARAMETERS><ABSlotA>" + repeated ("<Parameter id=\"memory\" value=\"1\"/>", 20000) + "<Parameter id=\"mix\" value=\"30\"/></ABSlotA></VelloranState>" },
-        // Written back, every tab and quote would take four to six bytes.
         { "numbers at the ends of a double", "<VelloranState><PARAMETERS><PARAM id=\"mix\" value=\"77\"/></PARAMETERS><ABSlotA><Parameter id=\"memory\" value=\"1.7976931348623157e308\"/><Parameter id=\"mix\" value=\"-4.9e-324\"/><Parameter id=\"decay\" value=\"-0\"/></ABSlotA></VelloranState>" },
+        // Written back, every tab and quote would take four to six bytes.
         { "characters the writer escapes", "<VelloranState activeABSlot=\"B\"><PARAMETERS><PARAM id=\"mix\" value=\"77\"/></PARAMETERS><ABSlotA>" + repeated ("<Parameter id='\t\"\t\"' value='\t\"\t'/>", 20000) + "</ABSlotA></VelloranState>" },
     };
 
