@@ -169,77 +169,229 @@ namespace
         return preset.hasType (PresetIds::root) ? preset : juce::ValueTree();
     }
 
-    // The name the preset in a file holds; nothing for a file the loader would refuse.
-    std::optional<juce::String> presetNameIn (const juce::File& file)
+    // Reads at most maximumBytes from the start of a regular file, through one open descriptor
+    // that is checked before anything is read. The file's size when it was opened goes to size.
+    PresetFailure readRegularFileBeginning (const juce::File& file, juce::int64 maximumBytes, juce::MemoryBlock& destination, juce::int64& size)
     {
-        juce::MemoryBlock bytes;
-        if (! readRegularFile (file, maximumPresetFileBytes, bytes))
-            return std::nullopt;
+        destination.reset();
+        size = 0;
 
-        const auto preset = readPresetDocument (bytes.getData(), bytes.getSize());
-        if (! preset.isValid())
-            return std::nullopt;
+#if JUCE_WINDOWS
+        if (! isRegularFile (file))
+            return file.exists() ? PresetFailure::fileUnreadable : PresetFailure::fileMissing;
 
-        return preset[PresetIds::presetName].toString();
+        juce::FileInputStream stream (file);
+        if (! stream.openedOk())
+            return PresetFailure::fileUnreadable;
+
+        size = stream.getTotalLength();
+        stream.readIntoMemoryBlock (destination, (juce::pointer_sized_int) maximumBytes);
+        return stream.getStatus().failed() ? PresetFailure::fileUnreadable : PresetFailure::none;
+#else
+        const auto path = file.getFullPathName();
+        if (path.isEmpty())
+            return PresetFailure::fileMissing;
+
+        // Opened without waiting: a named pipe would block the open until something wrote to it.
+        // Once open, the descriptor is checked and read, so the file read is the file checked,
+        // whatever replaced the path in between.
+        const auto descriptor = open (path.toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (descriptor < 0)
+            return errno == ENOENT || errno == ENOTDIR ? PresetFailure::fileMissing : PresetFailure::fileUnreadable;
+
+        struct stat info;
+        auto failure = fstat (descriptor, &info) == 0 && S_ISREG (info.st_mode) ? PresetFailure::none : PresetFailure::fileUnreadable;
+        size = failure == PresetFailure::none ? (juce::int64) info.st_size : 0;
+
+        char chunk[16384];
+        while (failure == PresetFailure::none && (juce::int64) destination.getSize() < maximumBytes)
+        {
+            const auto wanted = (size_t) juce::jmin ((juce::int64) sizeof (chunk), maximumBytes - (juce::int64) destination.getSize());
+            const auto got = read (descriptor, chunk, wanted);
+
+            if (got < 0 && errno == EINTR)
+                continue;
+
+            if (got < 0)
+                failure = PresetFailure::fileUnreadable;
+
+            if (got <= 0)
+                break;
+
+            destination.append (chunk, (size_t) got);
+        }
+
+        close (descriptor);
+        return failure;
+#endif
     }
 } // namespace
 
 bool readRegularFile (const juce::File& file, juce::int64 maximumBytes, juce::MemoryBlock& destination, PresetFailure* whyNot)
 {
-    destination.reset();
-    const auto sizeFailure = [&]
-    { return (juce::int64) destination.getSize() <= maximumBytes ? PresetFailure::none : PresetFailure::fileTooLarge; };
-
-#if JUCE_WINDOWS
-    if (! isRegularFile (file))
-        return report (file.exists() ? PresetFailure::fileUnreadable : PresetFailure::fileMissing, whyNot);
-
     // At most one byte past the cap is read, so the cap holds whatever size the file reports.
-    juce::FileInputStream stream (file);
-    if (! stream.openedOk())
-        return report (PresetFailure::fileUnreadable, whyNot);
+    juce::int64 size = 0;
+    auto failure = readRegularFileBeginning (file, maximumBytes + 1, destination, size);
 
-    stream.readIntoMemoryBlock (destination, (juce::pointer_sized_int) (maximumBytes + 1));
-    return report (stream.getStatus().failed() ? PresetFailure::fileUnreadable : sizeFailure(), whyNot);
-#else
-    const auto path = file.getFullPathName();
-    if (path.isEmpty())
-        return report (PresetFailure::fileMissing, whyNot);
+    if (failure == PresetFailure::none && (juce::int64) destination.getSize() > maximumBytes)
+        failure = PresetFailure::fileTooLarge;
 
-    // Opened without waiting: a named pipe would block the open until something wrote to it. Once
-    // open, the descriptor is checked and read, so the file read is the file checked, whatever
-    // replaced the path in between.
-    const auto descriptor = open (path.toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (descriptor < 0)
-        return report (errno == ENOENT || errno == ENOTDIR ? PresetFailure::fileMissing : PresetFailure::fileUnreadable, whyNot);
+    if (failure != PresetFailure::none)
+        destination.reset();
 
-    struct stat info;
-    auto failure = fstat (descriptor, &info) == 0 && S_ISREG (info.st_mode) ? PresetFailure::none : PresetFailure::fileUnreadable;
+    return report (failure, whyNot);
+}
 
-    // At most one byte past the cap is read, so the cap holds whatever size the file reports.
-    char chunk[16384];
-    while (failure == PresetFailure::none)
+namespace
+{
+    // Writes the bytes to a new file at the temporary path, then renames it over the target; on
+    // any failure the temporary file is removed and the target left as it was. What failed is
+    // told from the error the failing call reported: a volume out of room, whether of bytes, of
+    // files or of the user's quota, is a full disk.
+    PresetFailure writeInPlaceOf (const juce::File& target, const juce::File& temporary, const void* data, size_t size)
     {
-        const auto wanted = (size_t) juce::jmin ((juce::int64) sizeof (chunk), maximumBytes + 1 - (juce::int64) destination.getSize());
-        const auto got = read (descriptor, chunk, wanted);
+#if JUCE_WINDOWS
+        // JUCE's stream keeps only the text of the error, so a full disk is told from the room left.
+        const auto orFullDisk = [&] (PresetFailure failure)
+        { return target.getParentDirectory().getBytesFreeOnVolume() < (juce::int64) size ? PresetFailure::diskFull : failure; };
 
-        if (got < 0 && errno == EINTR)
-            continue;
-
-        if (got <= 0)
+        bool written = false;
         {
-            failure = got == 0 ? PresetFailure::none : PresetFailure::fileUnreadable;
-            break;
+            juce::FileOutputStream stream (temporary);
+            if (! stream.openedOk())
+                return orFullDisk (PresetFailure::folderNotWritable);
+
+            stream.write (data, size);
+            stream.flush();
+            written = stream.getStatus().wasOk();
         }
 
-        destination.append (chunk, (size_t) got);
-        failure = sizeFailure();
+        if (! written || ! temporary.replaceFileIn (target))
+        {
+            temporary.deleteFile();
+            return orFullDisk (PresetFailure::fileNotWritten);
+        }
+
+        return PresetFailure::none;
+#else
+        const auto whyFailed = [] (int error, PresetFailure otherwise)
+        { return error == ENOSPC || error == EDQUOT ? PresetFailure::diskFull : otherwise; };
+
+        const auto temporaryPath = temporary.getFullPathName();
+        const auto descriptor = open (temporaryPath.toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (descriptor < 0)
+            return whyFailed (errno, PresetFailure::folderNotWritable);
+
+        auto error = 0;
+        const auto* next = static_cast<const char*> (data);
+        const auto* const end = next + size;
+
+        while (next < end && error == 0)
+        {
+            const auto written = write (descriptor, next, (size_t) (end - next));
+
+            if (written > 0)
+                next += written;
+            else if (written == 0)
+                error = EIO;
+            else if (errno != EINTR)
+                error = errno;
+        }
+
+        // A volume may take the bytes and only find out at the flush, or at the close, that it
+        // has no room for them.
+        if (error == 0 && fsync (descriptor) != 0)
+            error = errno;
+
+        if (close (descriptor) != 0 && error == 0 && errno != EINTR)
+            error = errno;
+
+        if (error == 0 && rename (temporaryPath.toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
+            error = errno;
+
+        if (error == 0)
+            return PresetFailure::none;
+
+        unlink (temporaryPath.toRawUTF8());
+        return whyFailed (error, PresetFailure::fileNotWritten);
+#endif
     }
 
-    close (descriptor);
-    return report (failure, whyNot);
-#endif
-}
+    // How much of a file in a save's way is read to learn which preset its root names: room for
+    // a start tag whose name runs to thousands of characters, each written as a reference.
+    constexpr juce::int64 presetBeginningBytes = 64 << 10;
+
+    // How much one save reads and checks whole of the files in its way, whatever the presets
+    // folder holds: a few files of the largest size read, a tenth of a second or so.
+    constexpr juce::int64 maximumBytesCheckedWholePerSave = 2 * maximumPresetFileBytes;
+
+    // True when the file holds a preset of this very name that the loader takes. Most files in a
+    // save's way hold another preset, and the start tag of their root says so, so the beginning
+    // of the file is read first. A file whose root names this preset, or whose beginning does not
+    // tell, is then read and checked whole, as the loader would, while the save's allowance for
+    // that lasts: a file past it is passed over, never replaced unchecked.
+    bool holdsPresetNamed (const juce::File& file, const juce::String& name, juce::int64& bytesLeftToCheckWhole)
+    {
+        juce::MemoryBlock bytes;
+        juce::int64 size = 0;
+        if (readRegularFileBeginning (file, presetBeginningBytes, bytes, size) != PresetFailure::none)
+            return false;
+
+        const auto whole = (juce::int64) bytes.getSize() < presetBeginningBytes;
+        const auto beginning = whole ? decodeDocumentText (bytes.getData(), bytes.getSize())
+                                     : decodeDocumentBeginning (bytes.getData(), bytes.getSize());
+
+        if (beginning.has_value())
+            if (const auto root = parseOutsideRootStart (*beginning))
+                if (! root->hasTagName (PresetIds::root.toString()) || root->getStringAttribute (PresetIds::presetName) != name)
+                    return false;
+
+        // A file larger than the loader reads is one it refuses.
+        const auto wholeSize = whole ? (juce::int64) bytes.getSize() : juce::jmax (size, presetBeginningBytes);
+        if (wholeSize > maximumPresetFileBytes || wholeSize > bytesLeftToCheckWhole)
+            return false;
+
+        bytesLeftToCheckWhole -= wholeSize;
+
+        if (! whole && ! readRegularFile (file, maximumPresetFileBytes, bytes))
+            return false;
+
+        const auto preset = readPresetDocument (bytes.getData(), bytes.getSize());
+        return preset.isValid() && preset[PresetIds::presetName].toString() == name;
+    }
+
+    // The file a save under this name writes: the first of the name's files that is free or
+    // holds a preset of this very name. Names made legal for files can meet ("Lead:1" and
+    // "Lead1", or two long names that agree in their first 128 characters), so a name's file may
+    // hold another preset, or one the loader refuses, or be a folder: it is passed over for the
+    // name's next file, never replaced.
+    PresetFailure findFileToSave (const juce::String& name, juce::File& target)
+    {
+        auto bytesLeftToCheckWhole = maximumBytesCheckedWholePerSave;
+        auto folderInTheWay = false;
+
+        for (int number = 1; number <= PresetManager::maximumFileNumber; ++number)
+        {
+            const auto candidate = PresetManager::presetFileFor (name, number);
+            if (candidate == juce::File())
+                return PresetFailure::fileNotWritten;
+
+            if (candidate.isDirectory())
+            {
+                folderInTheWay = true;
+                continue;
+            }
+
+            if (! candidate.exists() || holdsPresetNamed (candidate, name, bytesLeftToCheckWhole))
+            {
+                target = candidate;
+                return PresetFailure::none;
+            }
+        }
+
+        return folderInTheWay ? PresetFailure::nameTakenByFolder : PresetFailure::noFreeFileName;
+    }
+} // namespace
 
 FactoryPreset makeFactoryPreset (const juce::String& name,
     const juce::String& modeName,
@@ -487,32 +639,6 @@ bool PresetManager::savePreset (const juce::String& name,
     return report (writePresetFile (folder, target, name, text), whyNot);
 }
 
-PresetFailure PresetManager::findFileToSave (const juce::String& name, juce::File& target) const
-{
-    // Names made legal for files can meet ("Lead:1" and "Lead1", or two long names that agree in
-    // their first 128 characters), so the file of a name may hold another preset: that one is
-    // passed over for the name's next file, never replaced.
-    for (int number = 1; number <= maximumFileNumber; ++number)
-    {
-        const auto candidate = presetFileFor (name, number);
-        if (candidate == juce::File())
-            return PresetFailure::fileNotWritten;
-
-        if (candidate.isDirectory())
-            return PresetFailure::nameTakenByFolder;
-
-        if (! candidate.exists()
-            || (! isFactoryPreset && candidate == currentUserPresetFile)
-            || presetNameIn (candidate) == name)
-        {
-            target = candidate;
-            return PresetFailure::none;
-        }
-    }
-
-    return PresetFailure::noFreeFileName;
-}
-
 PresetFailure PresetManager::layOutPresetFile (const juce::String& name,
     const juce::String& category,
     const juce::String& description,
@@ -546,10 +672,6 @@ PresetFailure PresetManager::writePresetFile (const juce::File& folder,
     if (target.isDirectory())
         return PresetFailure::nameTakenByFolder;
 
-    // A write that fails can be told apart from a full disk, since the text is laid out already.
-    const auto orFullDisk = [&] (PresetFailure failure)
-    { return folder.getBytesFreeOnVolume() < (juce::int64) text.getDataSize() ? PresetFailure::diskFull : failure; };
-
     // Written beside the target under a hidden name the listing never shows, then renamed over it,
     // so a failed write leaves any earlier file of that name whole. The name is short and fixed in
     // length: built from the target's, it could pass the file-name length limit the target itself
@@ -559,22 +681,8 @@ PresetFailure PresetManager::writePresetFile (const juce::File& folder,
     if (temporary == juce::File() || temporary.exists())
         return PresetFailure::fileNotWritten;
 
-    bool written = false;
-    {
-        juce::FileOutputStream stream (temporary);
-        if (! stream.openedOk())
-            return orFullDisk (PresetFailure::folderNotWritable);
-
-        stream.write (text.getData(), text.getDataSize());
-        stream.flush();
-        written = stream.getStatus().wasOk();
-    }
-
-    if (! written || ! temporary.replaceFileIn (target))
-    {
-        temporary.deleteFile();
-        return orFullDisk (PresetFailure::fileNotWritten);
-    }
+    if (const auto failure = writeInPlaceOf (target, temporary, text.getData(), text.getDataSize()); failure != PresetFailure::none)
+        return failure;
 
     currentName = name;
     currentUserPresetFile = target;

@@ -127,9 +127,10 @@ public:
 
     // Saves and loads return false when nothing happened, and then say why in whyNot when given.
     // A save writes only what a load takes back: a file the loader would refuse is never written.
-    // It never replaces a file holding a preset of another name (names made legal can meet:
-    // "Lead:1" and "Lead1") unless the current preset was loaded from that file; it takes the
-    // name's next free file instead.
+    // It replaces only a file holding a preset of this very name that the loader takes; past a
+    // file holding another preset (names made legal can meet: "Lead:1" and "Lead1"), one the
+    // loader refuses or a folder, it takes the name's next free file. However many and large the
+    // files in its way, it reads only a bounded part of them.
     bool savePreset (const juce::String& name,
         const juce::String& category,
         const juce::String& description,
@@ -149,10 +150,6 @@ public:
     juce::CriticalSection& getLock() const noexcept { return lock; }
 
 private:
-    // The file a save under this name may write: the first of the name's files that is free,
-    // holds a preset of this very name or is the one the current preset was loaded from.
-    PresetFailure findFileToSave (const juce::String& name, juce::File& target) const;
-
     // Writes the preset to the target, which must lie directly in the folder, and makes it the
     // current user preset; an earlier file there is replaced whole or left as it was.
     PresetFailure writePresetFile (const juce::File& folder,

@@ -126,6 +126,43 @@ std::optional<juce::String> decodeDocumentText (const void* data, size_t size)
     return decodeUtf8Text (static_cast<const char*> (data) + skipped, size - skipped);
 }
 
+std::optional<juce::String> decodeDocumentBeginning (const void* data, size_t size)
+{
+    const auto* bytes = static_cast<const unsigned char*> (data);
+    if (bytes == nullptr || size == 0)
+        return juce::String();
+
+    if (size >= 2 && ((bytes[0] == 0xff && bytes[1] == 0xfe) || (bytes[0] == 0xfe && bytes[1] == 0xff)))
+    {
+        // Whole units only, and no high surrogate whose other half lies beyond the end.
+        auto end = size - (size % 2);
+        if (end >= 4)
+        {
+            const auto high = bytes[0] == 0xfe ? bytes[end - 2] : bytes[end - 1];
+            if (high >= 0xd8 && high <= 0xdb)
+                end -= 2;
+        }
+
+        return decodeDocumentText (data, end);
+    }
+
+    // Back to the lead byte of the last character, which is left out when it needs more bytes
+    // than are there. A text that is not UTF-8 stays refused.
+    auto lead = size;
+    while (lead > 0 && size - lead < 4 && (bytes[lead - 1] & 0xc0) == 0x80)
+        --lead;
+
+    if (lead > 0 && bytes[lead - 1] >= 0xc0)
+    {
+        const auto first = bytes[lead - 1];
+        const size_t length = first >= 0xf0 ? 4 : (first >= 0xe0 ? 3 : 2);
+        if (size - (lead - 1) < length)
+            size = lead - 1;
+    }
+
+    return decodeDocumentText (data, size);
+}
+
 bool containsDocumentTypeDeclaration (const juce::String& text)
 {
     // Compared as bytes: every character of the declaration is ASCII, and in UTF-8 no byte of
@@ -229,6 +266,22 @@ namespace
             }
 
             return refused;
+        }
+
+        // Where the root element's start tag ends, when all of it and everything before it is in
+        // the text and nothing on the way is refused.
+        std::optional<TextPointer> endOfRootStart()
+        {
+            if (input.isEmpty() || ! skipHeader() || ! skipDocumentType())
+                return std::nullopt;
+
+            tagEnded = false;
+            readElementStart (0);
+
+            if (refused || ! tagEnded)
+                return std::nullopt;
+
+            return input;
         }
 
     private:
@@ -510,12 +563,14 @@ namespace
                 if (c == '/' && input[1] == '>')
                 {
                     input += 2;
+                    tagEnded = true;
                     return Start::closed;
                 }
 
                 if (c == '>')
                 {
                     ++input;
+                    tagEnded = true;
                     return Start::open;
                 }
 
@@ -671,6 +726,10 @@ namespace
         const int limit;
         bool outOfData = false;
         bool refused = false;
+
+        // Whether the last start tag read ended with its '>' or "/>", rather than where the
+        // parser stops reading one it cannot read on.
+        bool tagEnded = false;
     };
 } // namespace
 
@@ -688,4 +747,24 @@ std::unique_ptr<juce::XmlElement> parseOutsideDocument (const juce::String& text
         return {};
 
     return juce::parseXML (text);
+}
+
+std::unique_ptr<juce::XmlElement> parseOutsideRootStart (const juce::String& beginning)
+{
+    // The walk stops at the first step that is refused or runs out of text, so it reads no
+    // further than the start tag; the parser is then given that part alone, checked as a whole
+    // document is, and reads no child.
+    const auto* bytes = beginning.toRawUTF8();
+    if (! isWellFormedUtf8 (bytes, std::strlen (bytes)))
+        return {};
+
+    const auto end = DocumentWalk (beginning.getCharPointer(), maximumElementDepth).endOfRootStart();
+    if (! end.has_value())
+        return {};
+
+    const juce::String startTag (beginning.getCharPointer(), *end);
+    if (! isSafeToParse (startTag))
+        return {};
+
+    return juce::XmlDocument (startTag).getDocumentElement (true);
 }

@@ -23,6 +23,10 @@ std::optional<juce::String> decodeUtf8Text (const char* bytes, size_t count);
 // surrogate, a UTF-16 text cut inside a unit, any broken UTF-8); no byte past the size is read.
 std::optional<juce::String> decodeDocumentText (const void* data, size_t size);
 
+// The text of a document's first bytes, decoded as decodeDocumentText decodes a whole document,
+// except that a character the end of the bytes cuts in two is left out rather than refused.
+std::optional<juce::String> decodeDocumentBeginning (const void* data, size_t size);
+
 // True when the text holds a document type declaration, in any letter case. None of our documents
 // has one, and JUCE's parser expands the entities such a declaration defines with no guard against
 // one that refers to itself (it recurses until the stack runs out), so text with one is never
@@ -60,3 +64,11 @@ bool isSafeToParse (const juce::String& text, int depthLimit = maximumElementDep
 // The document in a text from outside (a saved state, a preset file), or nothing when the text is
 // not safe to parse or not well-formed XML.
 std::unique_ptr<juce::XmlElement> parseOutsideDocument (const juce::String& text);
+
+// The root element of a document from outside, with its attributes and without its children, read
+// from the beginning of the document's text: the part up to the end of the root's start tag is
+// checked as isSafeToParse checks a whole document, then parsed, and nothing after it is read.
+// Whenever the whole document is safe to parse and well-formed, the root has exactly the name and
+// attributes that parsing the whole of it gives. Nothing when that part is refused, is not
+// well-formed, or does not end within the text given.
+std::unique_ptr<juce::XmlElement> parseOutsideRootStart (const juce::String& beginning);

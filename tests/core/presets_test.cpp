@@ -15,7 +15,10 @@
 #include <thread>
 #include <tuple>
 
+#include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -671,13 +674,29 @@ TEST_F (UserPresetTest, ASaveNeverReplacesAFileHoldingAnotherPreset)
     const auto cjk = [] (int count)
     { return juce::String::repeatedString (juce::String::charToString ((juce::juce_wchar) 0x6c34), count); };
 
+    // Entries that are not preset files: a folder, and a link to a folder outside.
+    const juce::String aFolder ("\x01folder"), aLinkToAFolder ("\x01link");
+
+    // A preset of the given name, of at least the given size: whatever a start tag's part read on
+    // its own holds, the preset is in the whole file. Its root's start tag runs that long too
+    // when asked, so that the name is past its beginning, or it is damaged at its very end.
+    const auto largePreset = [&presetText] (const juce::String& name, int size, bool longStartTag, bool damaged)
+    {
+        auto text = presetText (name);
+        const auto filler = juce::String::repeatedString ("x", size);
+        text = longStartTag ? text.replace ("<VelloranPreset ", "<VelloranPreset description=\"" + filler + "\" ")
+                            : text.replace ("</Parameters>", "<!--" + filler + "--></Parameters>");
+        return damaged ? text.dropLastCharacters (1) : text;
+    };
+
     struct Case
     {
         const char* what;
-        std::vector<std::pair<juce::String, juce::String>> files; // file name, text
+        std::vector<std::pair<juce::String, juce::String>> files; // file name, text (or aFolder, aLinkToAFolder)
         std::function<void (PresetManager&)> arrange; // the preset that is current before the save
         juce::String savedFileName; // "" when the save fails
         PresetFailure failure = PresetFailure::none;
+        juce::String saveAs = {}; // a save under this name instead of saving the current preset
     };
 
     const auto loadThenRemove = [folder] (const char* fileName)
@@ -691,6 +710,11 @@ TEST_F (UserPresetTest, ASaveNeverReplacesAFileHoldingAnotherPreset)
     };
     const auto factory = [] (PresetManager& m)
     { m.loadFactoryPreset (4); };
+    const auto load = [folder] (const char* fileName)
+    {
+        return [folder, fileName] (PresetManager& m)
+        { ASSERT_TRUE (m.loadPresetFile (folder.getChildFile (fileName))); };
+    };
 
     std::vector<std::pair<juce::String, juce::String>> allTaken;
     for (int number = 1; number <= PresetManager::maximumFileNumber; ++number)
@@ -730,6 +754,52 @@ TEST_F (UserPresetTest, ASaveNeverReplacesAFileHoldingAnotherPreset)
             factory,
             "",
             PresetFailure::noFreeFileName },
+        { "a folder at the name's file",
+            { { "Tape Grief User.vlpreset", aFolder } },
+            factory,
+            "Tape Grief User 2.vlpreset" },
+        { "a folder at a numbered file name",
+            { { "Lead1.vlpreset", presetText ("Lead1") }, { "Lead1 2.vlpreset", aFolder }, { "a-pack.vlpreset", presetText ("Lead:1") } },
+            loadThenRemove ("a-pack.vlpreset"),
+            "Lead1 3.vlpreset" },
+        { "a link to a folder at the name's file",
+            { { "Tape Grief User.vlpreset", aLinkToAFolder } },
+            factory,
+            "Tape Grief User 2.vlpreset" },
+        { "the file the current preset was loaded from, under another name's save",
+            { { "Lead1.vlpreset", presetText ("Lead1") } },
+            load ("Lead1.vlpreset"),
+            "Lead1 2.vlpreset",
+            PresetFailure::none,
+            "Lead:1" },
+        { "a factory save whose file holds the same name, damaged",
+            { { "Tape Grief User.vlpreset", presetText ("Tape Grief User").dropLastCharacters (1) } },
+            factory,
+            "Tape Grief User 2.vlpreset" },
+        { "a factory save whose file holds the same name in a file larger than its start is read",
+            { { "Tape Grief User.vlpreset", largePreset ("Tape Grief User", 100000, false, false) } },
+            factory,
+            "Tape Grief User.vlpreset" },
+        { "a factory save whose file holds the same name only past the part of it read first",
+            { { "Tape Grief User.vlpreset", largePreset ("Tape Grief User", 100000, true, false) } },
+            factory,
+            "Tape Grief User.vlpreset" },
+        { "files of its name too large to check whole within one save, before one that is whole",
+            { { "Tape Grief User.vlpreset", largePreset ("Tape Grief User", 1000000, false, true) },
+                { "Tape Grief User 2.vlpreset", largePreset ("Tape Grief User", 1000000, false, true) },
+                { "Tape Grief User 3.vlpreset", largePreset ("Tape Grief User", 200000, false, false) } },
+            factory,
+            "Tape Grief User 4.vlpreset" },
+        { "every file the name could take a folder or holding another",
+            [&]
+            {
+                auto files = allTaken;
+                files.front().second = aFolder;
+                return files;
+            }(),
+            factory,
+            "",
+            PresetFailure::nameTakenByFolder },
     };
 
     for (const auto& c : cases)
@@ -741,10 +811,20 @@ TEST_F (UserPresetTest, ASaveNeverReplacesAFileHoldingAnotherPreset)
         // Written in place: the temporary file replaceWithText writes beside it would have a name
         // past the file system's limit.
         for (const auto& [fileName, text] : c.files)
-            ASSERT_TRUE (folder.getChildFile (fileName).appendText (text));
+        {
+            const auto entry = folder.getChildFile (fileName);
+            if (text == aFolder)
+                ASSERT_TRUE (entry.createDirectory().wasOk());
+            else if (text == aLinkToAFolder)
+                ASSERT_TRUE (scratchFolder().createSymbolicLink (entry, true));
+            else
+                ASSERT_TRUE (entry.appendText (text));
+        }
 
         c.arrange (manager);
-        const auto name = manager.isCurrentFactoryPreset() ? manager.getCurrentName() + " User" : manager.getCurrentName();
+        auto name = manager.isCurrentFactoryPreset() ? manager.getCurrentName() + " User" : manager.getCurrentName();
+        if (c.saveAs.isNotEmpty())
+            name = c.saveAs;
 
         // What the save may replace: the file it lands in, when that holds the same name.
         std::map<juce::String, juce::MemoryBlock> before;
@@ -752,7 +832,9 @@ TEST_F (UserPresetTest, ASaveNeverReplacesAFileHoldingAnotherPreset)
             file.loadFileAsData (before[file.getFileName()]);
 
         auto failure = PresetFailure::fileNotWritten;
-        EXPECT_EQ (manager.saveCurrentAsUserPreset (&failure), c.savedFileName.isNotEmpty());
+        const auto succeeded = c.saveAs.isNotEmpty() ? manager.savePreset (c.saveAs, "User", "User preset saved from Brimvale.", &failure)
+                                                     : manager.saveCurrentAsUserPreset (&failure);
+        EXPECT_EQ (succeeded, c.savedFileName.isNotEmpty());
         EXPECT_EQ (failure, c.failure);
 
         for (const auto& [fileName, bytes] : before)
@@ -1091,8 +1173,11 @@ TEST_F (UserPresetTest, AFailedSaveChangesNothingAndSaysWhy)
               chmod (folder.getFullPathName().toRawUTF8(), 0555); },
             PresetFailure::folderNotWritable,
             true },
-        { "a folder has the preset's file name", [&]
-            { folder.getChildFile ("Tape Grief User.vlpreset").createDirectory(); },
+        { "every file name the preset could take is a folder", [&]
+            {
+                for (int number = 1; number <= PresetManager::maximumFileNumber; ++number)
+                    PresetManager::presetFileFor ("Tape Grief User", number).createDirectory();
+            },
             PresetFailure::nameTakenByFolder },
     };
 
@@ -1126,4 +1211,83 @@ TEST_F (UserPresetTest, AFailedSaveChangesNothingAndSaysWhy)
     auto failure = PresetFailure::diskFull;
     EXPECT_TRUE (manager.saveCurrentAsUserPreset (&failure));
     EXPECT_EQ (failure, PresetFailure::none);
+}
+
+// The volume runs out of room for one more file on one row and for more bytes on the other. Each
+// is a small volume of its own laid over the presets folder in a child process, in a mount
+// namespace of the child's own, so nothing else sees it and it goes when the child does; where
+// volumes cannot be mounted (no root), the test is skipped.
+TEST_F (UserPresetTest, AFullDiskIsToldWhetherItHasNoRoomForAnotherFileOrForMoreBytes)
+{
+    const auto folder = PresetManager::getPresetFolder();
+    manager.loadFactoryPreset (4);
+    ASSERT_TRUE (manager.saveCurrentAsUserPreset());
+    const auto file = manager.getCurrentUserPresetFile();
+    juce::MemoryBlock earlier;
+    ASSERT_TRUE (file.loadFileAsData (earlier));
+
+    // The next save replaces that file with other values.
+    manager.loadFactoryPreset (4);
+    setParameterValue (tree, "memory", 1234.0f);
+
+    constexpr int cannotMount = 77;
+    const std::tuple<const char*, const char*, bool> cases[] = {
+        { "no room for another file", "size=1m,nr_inodes=8", true },
+        { "no room for more bytes", "size=64k", false },
+    };
+
+    for (const auto& [what, options, fillWithFiles] : cases)
+    {
+        SCOPED_TRACE (what);
+        const auto status = exitStatusWithin (std::chrono::seconds (30), [&, options = options, fillWithFiles = fillWithFiles]
+            {
+                const auto path = folder.getFullPathName();
+                if (unshare (CLONE_NEWNS) != 0
+                    || mount ("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+                    || mount ("tmpfs", path.toRawUTF8(), "tmpfs", 0, options) != 0)
+                    return cannotMount;
+
+                if (! file.replaceWithData (earlier.getData(), earlier.getSize()))
+                    return 1;
+
+                // Filled until the volume refuses: one file after another, or one file that grows.
+                const auto filler = folder.getChildFile ("filler").getFullPathName();
+                if (fillWithFiles)
+                {
+                    for (int i = 0; creat ((filler + juce::String (i)).toRawUTF8(), 0644) >= 0; ++i)
+                    {
+                    }
+                }
+                else
+                {
+                    const auto descriptor = creat (filler.toRawUTF8(), 0644);
+                    const std::vector<char> block (4096, 'x');
+                    while (write (descriptor, block.data(), block.size()) > 0)
+                    {
+                    }
+                }
+
+                if (errno != ENOSPC)
+                    return 2;
+
+                auto failure = PresetFailure::none;
+                if (manager.saveCurrentAsUserPreset (&failure))
+                    return 3;
+
+                juce::MemoryBlock after;
+                if (! file.loadFileAsData (after) || after != earlier)
+                    return 4;
+
+                // Nothing is left behind, and the reason is the one the user is told.
+                if (! folder.findChildFiles (juce::File::findFiles, false, ".brimvale-*").isEmpty())
+                    return 5;
+
+                return failure == PresetFailure::diskFull ? 0 : 10 + (int) failure; });
+
+        if (status == cannotMount)
+            GTEST_SKIP() << "a volume cannot be mounted here";
+
+        // 3: saved; 4: the file changed; 5: a temporary file left; 10 and up: another reason.
+        EXPECT_EQ (status, 0);
+    }
 }

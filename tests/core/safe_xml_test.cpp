@@ -371,3 +371,103 @@ TEST (OutsideTextTest, MalformedUtf8IsRefusedAndNeverReadPastItsEnd)
     EXPECT_FALSE (processor.isVisualsEnabled());
     presetFile.deleteFile();
 }
+
+namespace
+{
+    // The text in the given encoding: "utf-8", "utf-8 bom", "utf-16le" or "utf-16be" (those two
+    // behind their byte-order mark).
+    std::string encoded (const juce::String& text, const std::string& encoding)
+    {
+        if (encoding == "utf-8")
+            return text.toStdString();
+
+        if (encoding == "utf-8 bom")
+            return "\xEF\xBB\xBF" + text.toStdString();
+
+        const auto bigEndian = encoding == "utf-16be";
+        std::string bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+        const auto unit = [&] (juce::uint32 u)
+        {
+            const auto high = (char) ((u >> 8) & 0xff), low = (char) (u & 0xff);
+            bytes += bigEndian ? high : low;
+            bytes += bigEndian ? low : high;
+        };
+
+        for (auto c : text)
+        {
+            const auto code = (juce::uint32) c;
+            if (code < 0x10000)
+                unit (code);
+            else
+            {
+                unit (0xd800 + ((code - 0x10000) >> 10));
+                unit (0xdc00 + ((code - 0x10000) & 0x3ff));
+            }
+        }
+
+        return bytes;
+    }
+
+    std::unique_ptr<juce::XmlElement> rootStartIn (const std::string& bytes, size_t count)
+    {
+        const auto beginning = decodeDocumentBeginning (bytes.data(), count);
+        return beginning.has_value() ? parseOutsideRootStart (*beginning) : nullptr;
+    }
+} // namespace
+
+// A file's beginning, cut anywhere, gives either nothing or the very root a parse of the whole
+// file gives, and the root once the beginning holds its whole start tag; in every encoding the
+// reader knows, with characters of one to four bytes, and two units, at the cut.
+TEST (OutsideTextTest, TheRootReadFromABeginningIsTheRootOfTheWholeDocument)
+{
+    const auto name = juce::String::fromUTF8 ("caf\xc3\xa9 \xe6\xb0\xb4 \xf0\x9f\x8e\xb8 & <one>");
+    const auto comment = "<!--" + name.replace ("&", "").replace ("<", "") + "-->";
+    const std::pair<juce::String, juce::String> documents[] = {
+        { "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<VelloranPreset plugin=\"Brimvale\" presetName=\"caf&#233; &#27700; &#127928; &amp; &lt;one&gt;\"\r\n    category=\"User\">",
+            "\r\n  <Parameters>\r\n    <Parameter id=\"memory\" value=\"260.0\"/>" + comment + "\r\n  </Parameters>\r\n</VelloranPreset>\r\n" },
+        { "<!-- a comment > in the way --><?p x > y?>\n<VelloranPreset presetName='" + name.replace ("&", "&amp;").replace ("<", "&lt;") + "'>",
+            comment + "<Parameters/></VelloranPreset>" },
+        { "<VelloranPreset presetName=\"" + name.replace ("&", "&amp;").replace ("<", "&lt;") + "\"/>", comment },
+    };
+
+    for (const auto& [head, rest] : documents)
+    {
+        for (const std::string encoding : { "utf-8", "utf-8 bom", "utf-16le", "utf-16be" })
+        {
+            SCOPED_TRACE (encoding + ": " + head.toStdString());
+            const auto bytes = encoded (head + rest, encoding);
+            const auto headBytes = encoded (head, encoding).size();
+
+            const auto whole = parseOutsideDocument (*decodeDocumentText (bytes.data(), bytes.size()));
+            ASSERT_NE (whole, nullptr);
+            EXPECT_EQ (whole->getStringAttribute ("presetName"), name);
+
+            for (size_t count = 0; count <= bytes.size(); ++count)
+            {
+                const auto root = rootStartIn (bytes, count);
+                EXPECT_EQ (root != nullptr, count >= headBytes) << count;
+
+                if (root != nullptr)
+                {
+                    EXPECT_EQ (root->getTagName(), whole->getTagName()) << count;
+                    EXPECT_EQ (root->getNumAttributes(), whole->getNumAttributes()) << count;
+                    for (int i = 0; i < whole->getNumAttributes(); ++i)
+                        EXPECT_EQ (root->getStringAttribute (whole->getAttributeName (i)), whole->getAttributeValue (i)) << count;
+                    EXPECT_EQ (root->getNumChildElements(), 0) << count;
+                }
+            }
+        }
+    }
+
+    // What the whole document check refuses before or in the root's start tag is refused here.
+    const char* const refused[] = {
+        "<!DOCTYPE r [<!ENTITY e \"x\">]><VelloranPreset presetName=\"&e;\">",
+        "<VelloranPreset presetName=\"&e;\">",
+        "<VelloranPreset presetName=\"a\" presetName=\"b\">",
+        "<VelloranPreset base64:presetName=\"-1.A\">",
+        "<VelloranPreset presetName=\"\xC0\xBC\">",
+    };
+
+    for (const std::string text : refused)
+        EXPECT_EQ (rootStartIn (text + "</VelloranPreset>", text.size() + 17), nullptr) << text;
+}
