@@ -30,6 +30,11 @@ namespace quarrow
         return (juce::jmax (la, lb) + 0.05) / (juce::jmin (la, lb) + 0.05);
     }
 
+    EditorLookAndFeel::EditorLookAndFeel()
+    {
+        setColour (focusRingColourId, findColour (juce::TextButton::textColourOffId));
+    }
+
     EditorLookAndFeel::~EditorLookAndFeel()
     {
         // A menu or window the editor opened may outlive it. JUCE 7 leaves a menu open when its
@@ -82,6 +87,10 @@ namespace quarrow
         setColour (juce::TextButton::textColourOffId, text);
         setColour (juce::TextButton::textColourOnId, onHighlight);
         setColour (juce::ComboBox::outlineColourId, muted);
+
+        // The accent stands out from both the window and the button fill by well over WCAG's 3:1
+        // for a focus indicator in either theme; the highlight falls short of it on Dark.
+        setColour (focusRingColourId, skin.accentColour());
 
         // Colours are read at paint time, but an alert window bakes its text colour into its
         // layout; a look change makes it lay out again.
@@ -189,6 +198,24 @@ namespace quarrow
         g.fillAll (findColour (juce::PopupMenu::backgroundColourId));
         g.setColour (findColour (juce::PopupMenu::headerTextColourId).withAlpha (0.7f));
         g.drawRect (0, 0, width, height);
+    }
+
+    void EditorLookAndFeel::drawButtonBackground (juce::Graphics& g,
+        juce::Button& button,
+        const juce::Colour& backgroundColour,
+        bool shouldDrawButtonAsHighlighted,
+        bool shouldDrawButtonAsDown)
+    {
+        LookAndFeel_V4::drawButtonBackground (g, button, backgroundColour, shouldDrawButtonAsHighlighted, shouldDrawButtonAsDown);
+
+        // JUCE marks the focused button only by a little more saturation, which the palettes'
+        // muted fills do not show. Return presses that button, so it carries a ring over its
+        // outline.
+        if (button.hasKeyboardFocus (false))
+        {
+            g.setColour (button.findColour (focusRingColourId));
+            g.drawRoundedRectangle (button.getLocalBounds().toFloat().reduced (1.0f), 6.0f, 2.0f);
+        }
     }
 
     juce::AlertWindow* showMessageBoxAsync (juce::Component& opener,

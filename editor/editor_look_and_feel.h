@@ -16,7 +16,13 @@ namespace quarrow
     class EditorLookAndFeel : public juce::LookAndFeel_V4
     {
     public:
-        EditorLookAndFeel() = default;
+        enum ColourIds
+        {
+            // The ring around the button that has keyboard focus: the one Return presses.
+            focusRingColourId = 0x5172a01
+        };
+
+        EditorLookAndFeel();
         ~EditorLookAndFeel() override;
 
         // Takes the skin set's current palette; until the first call the look keeps JUCE's own
@@ -50,6 +56,13 @@ namespace quarrow
             juce::TextLayout& textLayout) override;
 
         void drawPopupMenuBackground (juce::Graphics& g, int width, int height) override;
+
+        // JUCE's button, ringed while it has keyboard focus.
+        void drawButtonBackground (juce::Graphics& g,
+            juce::Button& button,
+            const juce::Colour& backgroundColour,
+            bool shouldDrawButtonAsHighlighted,
+            bool shouldDrawButtonAsDown) override;
 
     private:
         int theme = -1;

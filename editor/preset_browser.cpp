@@ -49,6 +49,56 @@ namespace quarrow
 
             return "the reason is not known.";
         }
+
+        // The delete question. A delete cannot be undone, so Return must never delete unasked:
+        // keyboard focus that comes into the window, whether it opens, is clicked or gets the
+        // focus back, lands on "Cancel". "Delete" takes a key press only once the user has moved
+        // the focus there with Tab, where the look's focus ring shows it.
+        class DeleteQuestionWindow : public juce::AlertWindow
+        {
+        public:
+            DeleteQuestionWindow (const juce::String& question, juce::Component& over, juce::LookAndFeel& look) :
+                AlertWindow (question, {}, juce::MessageBoxIconType::QuestionIcon, &over)
+            {
+                // A desktop window inherits nothing from the bar; it takes the bar's look before
+                // its buttons are measured.
+                setLookAndFeel (&look);
+                addButton ("Delete", 1);
+                addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+
+                // JUCE gives every button the same place in the focus order, which leaves the
+                // leftmost, "Delete", first: the one a window hands its focus to.
+                deleteButton = buttonNamed ("Delete");
+                cancelButton = buttonNamed ("Cancel");
+                cancelButton->setExplicitFocusOrder (1);
+                deleteButton->setExplicitFocusOrder (2);
+            }
+
+            void focusOfChildComponentChanged (FocusChangeType cause) override
+            {
+                AlertWindow::focusOfChildComponentChanged (cause);
+
+                // A window that gets the focus back returns it to the button that had it last;
+                // one that had "Delete" gives "Cancel" instead. Tab between the buttons moves
+                // the focus within the window and never comes here.
+                if (deleteButton->hasKeyboardFocus (false))
+                    cancelButton->grabKeyboardFocus();
+            }
+
+        private:
+            juce::Button* buttonNamed (const juce::String& buttonText) const
+            {
+                for (auto* child : getChildren())
+                    if (auto* button = dynamic_cast<juce::Button*> (child); button != nullptr && button->getButtonText() == buttonText)
+                        return button;
+
+                jassertfalse;
+                return nullptr;
+            }
+
+            juce::Button* deleteButton = nullptr;
+            juce::Button* cancelButton = nullptr;
+        };
     } // namespace
 
     juce::String shownPresetName (const juce::String& name, int maximumLength)
@@ -394,15 +444,9 @@ namespace quarrow
     {
         delete confirmWindow.getComponent();
 
-        auto* window = new juce::AlertWindow (question, {}, juce::MessageBoxIconType::QuestionIcon, &windowOf (*this));
+        auto* window = new DeleteQuestionWindow (question, windowOf (*this), getLookAndFeel());
         confirmWindow = window;
         openWindows.keep (window);
-
-        // A desktop window inherits nothing from the bar; it takes the bar's look before its
-        // buttons are measured.
-        window->setLookAndFeel (&getLookAndFeel());
-        window->addButton ("Delete", 1);
-        window->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
         placeOver (*window, *this);
         window->enterModalState (true,
             juce::ModalCallbackFunction::create ([onChoice = std::move (onChoice)] (int result)

@@ -1,4 +1,5 @@
 #include "editor/editor_look_and_feel.h"
+#include "tests/support/wait_for.h"
 
 #include <gtest/gtest.h>
 
@@ -79,7 +80,7 @@ TEST (EditorLookAndFeelTest, MenusWindowsAndButtonsTakeEachThemesPaletteAndStayL
         struct Pair
         {
             int ink, ground;
-            double minimum; // WCAG: 4.5 for body text, 3 for large text and headings
+            double minimum; // WCAG: 4.5 for body text, 3 for large text, headings and focus rings
         };
         const Pair pairs[] = {
             { juce::PopupMenu::textColourId, juce::PopupMenu::backgroundColourId, 4.5 },
@@ -88,6 +89,9 @@ TEST (EditorLookAndFeelTest, MenusWindowsAndButtonsTakeEachThemesPaletteAndStayL
             { juce::AlertWindow::textColourId, juce::AlertWindow::backgroundColourId, 4.5 },
             { juce::TextButton::textColourOffId, juce::TextButton::buttonColourId, 4.5 },
             { juce::TextButton::textColourOnId, juce::TextButton::buttonOnColourId, 3.0 },
+            // The focus ring against the window around the button and the button inside it.
+            { quarrow::EditorLookAndFeel::focusRingColourId, juce::AlertWindow::backgroundColourId, 3.0 },
+            { quarrow::EditorLookAndFeel::focusRingColourId, juce::TextButton::buttonColourId, 3.0 },
         };
 
         for (const auto& pair : pairs)
@@ -131,4 +135,31 @@ TEST (EditorLookAndFeelTest, AnOpenWindowRepaintsInANewThemeAndOutlivesTheLook)
     EXPECT_TRUE (paintWindow (*window).isValid());
     window->exitModalState (0);
     window.reset();
+}
+
+// Opens a real window, so it needs an X display (tools/run-tests.sh provides one).
+TEST (EditorLookAndFeelTest, AMessageBoxsReturnPressesItsOk)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "no display";
+
+    SkinSet skin;
+    quarrow::EditorLookAndFeel look;
+    look.setTheme (skin);
+    juce::Component opener;
+    opener.setLookAndFeel (&look);
+    opener.setSize (400, 300);
+    opener.addToDesktop (0);
+    opener.setVisible (true);
+
+    juce::Component::SafePointer<juce::AlertWindow> box (quarrow::showMessageBoxAsync (opener, juce::MessageBoxIconType::InfoIcon, "Brimvale", "The preset file could not be deleted."));
+    ASSERT_NE (box, nullptr);
+    ASSERT_NE (box->getPeer(), nullptr);
+
+    // Return as the window's peer delivers it: to the focused component and up through its parents.
+    // "OK" is the box's one way out.
+    EXPECT_TRUE (box->getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey)));
+    EXPECT_TRUE (runMessagesUntil ([&box]
+        { return box == nullptr; }));
+    opener.setLookAndFeel (nullptr);
 }

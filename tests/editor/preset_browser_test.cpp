@@ -2,6 +2,7 @@
 #include "editor/juce_compat.h"
 #include "editor/preset_browser.h"
 #include "tests/support/byte_named_files.h"
+#include "tests/support/wait_for.h"
 #include "tests/editor/recording_renderer.h"
 #include "tests/editor/widget_paint.h"
 
@@ -49,6 +50,43 @@ namespace
         return nullptr;
     }
 
+    bool hasDisplay() { return juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr; }
+
+    juce::AlertWindow* openWindow()
+    {
+        return dynamic_cast<juce::AlertWindow*> (juce::ModalComponentManager::getInstance()->getModalComponent (0));
+    }
+
+    juce::Button* buttonOf (juce::Component& window, const juce::String& text)
+    {
+        for (auto* child : window.getChildren())
+            if (auto* button = dynamic_cast<juce::Button*> (child); button != nullptr && button->getButtonText() == text)
+                return button;
+
+        return nullptr;
+    }
+
+    // Input as a window's peer delivers it from the windowing system: a key goes to the focused
+    // component and up through its parents (Tab moves the focus when nothing takes it), a click
+    // to whatever lies under the pointer. Input reaches only the window that holds the display's
+    // focus, and JUCE moves the focus only within such a window; another test's window on the
+    // same display may have taken it meanwhile.
+    void press (juce::Component& window, const juce::KeyPress& key)
+    {
+        window.getPeer()->grabFocus();
+        window.getPeer()->handleKeyPress (key);
+    }
+
+    void click (juce::Component& window, juce::Point<int> where)
+    {
+        window.getPeer()->grabFocus();
+
+        for (const auto buttons : { juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), juce::ModifierKeys() })
+            window.getPeer()->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, where.toFloat(), buttons, juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, juce::Time::currentTimeMillis());
+    }
+
+    const juce::KeyPress tabKey (juce::KeyPress::tabKey), returnKey (juce::KeyPress::returnKey), escapeKey (juce::KeyPress::escapeKey);
+
     // A bar on a fresh processor whose menu and confirm window are captured instead of shown.
     class PresetBrowserTest : public ::testing::Test
     {
@@ -58,6 +96,7 @@ namespace
             PresetManager::getPresetFolder().deleteRecursively();
             browser = std::make_unique<quarrow::PresetBrowser> (processor);
             browser->setBounds (0, 0, 300, 36);
+            shownQuestion = browser->confirm;
             browser->showMenu = [this] (const juce::PopupMenu& menu, std::function<void (int)> onResult)
             {
                 ++menusShown;
@@ -91,6 +130,9 @@ namespace
         juce::StringArray questions;
         std::function<void (bool)> confirmCallback;
         juce::StringArray messages;
+
+        // The bar's own question window, which the captured confirm stands in for.
+        quarrow::PresetBrowser::ConfirmFunction shownQuestion;
     };
 
     int factoryCount() { return (int) getFactoryPresets().size(); }
@@ -350,6 +392,160 @@ TEST_F (PresetBrowserTest, DeletingAsksFirstAndOnlyDeleteDeletesTheFileItAskedAb
     questions.clear();
     browser->handlePresetMenuResult (2);
     EXPECT_TRUE (questions.isEmpty());
+}
+
+// Opens the real question window, so it needs a display.
+TEST_F (PresetBrowserTest, TheQuestionsReturnDeletesOnlyOnceTabHasMovedTheFocusToDelete)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "the question needs a display";
+
+    // The bar's own question, its answers recorded on their way to the delete flow.
+    std::vector<bool> answers;
+    browser->confirm = [this, &answers] (const juce::String& question, std::function<void (bool)> onChoice)
+    {
+        const auto recorded = [&answers, onChoice = std::move (onChoice)] (bool confirmed)
+        {
+            answers.push_back (confirmed);
+            onChoice (confirmed);
+        };
+        shownQuestion (question, recorded);
+    };
+    browser->addToDesktop (0);
+    browser->setVisible (true);
+
+    using Step = std::function<void (juce::AlertWindow&)>;
+    const auto key = [] (juce::KeyPress k) -> Step
+    {
+        return [k] (auto& window)
+        { press (window, k); };
+    };
+    const auto clickOn = [] (const char* text) -> Step
+    {
+        return [text] (auto& window)
+        { click (window, buttonOf (window, text)->getBounds().getCentre()); };
+    };
+    const Step tab = key (tabKey), enter = key (returnKey), escape = key (escapeKey);
+    const Step shiftTab = key (juce::KeyPress (juce::KeyPress::tabKey, juce::ModifierKeys::shiftModifier, 0));
+    const Step clickOnTheBodyFromElsewhere = [] (auto& window)
+    {
+        juce::Component::unfocusAllComponents();
+        click (window, { 12, 12 });
+    };
+    const Step focusLeavesAndComesBack = [] (auto& window)
+    {
+        window.getPeer()->handleFocusLoss();
+        window.getPeer()->grabFocus();
+        window.getPeer()->handleFocusGain();
+    };
+
+    struct Case
+    {
+        const char* name;
+        std::vector<Step> steps;
+        bool deletes;
+    };
+    const Case cases[] = {
+        { "Return", { enter }, false },
+        { "Escape", { escape }, false },
+        { "a click on Cancel", { clickOn ("Cancel") }, false },
+        { "a click on Delete", { clickOn ("Delete") }, true },
+        { "Tab, Return", { tab, enter }, true },
+        { "Shift+Tab, Return", { shiftTab, enter }, true },
+        { "Tab, Tab, Return", { tab, tab, enter }, false },
+        { "Tab, Escape", { tab, escape }, false },
+        { "a click on the body, Return", { clickOnTheBodyFromElsewhere, enter }, false },
+        { "focus away and back, Return", { focusLeavesAndComesBack, enter }, false },
+        { "Tab, focus away and back, Return", { tab, focusLeavesAndComesBack, enter }, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto ember = saveUserPreset ("Ember");
+        ASSERT_TRUE (manager().loadPresetFile (ember));
+        answers.clear();
+
+        browser->askToDeleteCurrentUserPreset();
+        juce::Component::SafePointer<juce::AlertWindow> window (openWindow());
+        ASSERT_NE (window, nullptr);
+        ASSERT_NE (buttonOf (*window, "Cancel"), nullptr);
+        EXPECT_TRUE (buttonOf (*window, "Cancel")->hasKeyboardFocus (false));
+
+        for (const auto& step : c.steps)
+            step (*window);
+
+        // The question closes with one answer, which alone decides the file's fate.
+        ASSERT_TRUE (runMessagesUntil ([&]
+            { return window == nullptr && ! answers.empty(); }));
+        EXPECT_EQ (answers, std::vector<bool> { c.deletes });
+        EXPECT_EQ (ember.existsAsFile(), ! c.deletes);
+    }
+}
+
+// Opens the real question window, so it needs a display.
+TEST_F (PresetBrowserTest, TheQuestionRingsTheFocusedButtonInBothThemes)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "the question needs a display";
+
+    SkinSet skins;
+    quarrow::EditorLookAndFeel look;
+    browser->setLookAndFeel (&look);
+    browser->confirm = shownQuestion;
+    browser->addToDesktop (0);
+    browser->setVisible (true);
+    ASSERT_TRUE (manager().loadPresetFile (saveUserPreset ("Ember")));
+
+    for (const auto theme : { 0, 1 })
+    {
+        SCOPED_TRACE (theme);
+        skins.setTheme (theme);
+        look.setTheme (skins);
+        const auto ring = look.findColour (quarrow::EditorLookAndFeel::focusRingColourId);
+
+        browser->askToDeleteCurrentUserPreset();
+        juce::Component::SafePointer<juce::AlertWindow> window (openWindow());
+        ASSERT_NE (window, nullptr);
+
+        // The pixels of a button, as the window paints it, that are near the ring's colour. No
+        // other colour of the palette, nor a blend of two, comes near it.
+        const auto ringPixels = [&window, ring] (const char* text)
+        {
+            juce::Image image (juce::Image::ARGB, window->getWidth(), window->getHeight(), true);
+            juce::Graphics g (image);
+            window->paintEntireComponent (g, false);
+
+            const auto bounds = buttonOf (*window, text)->getBounds();
+            auto count = 0;
+
+            for (int y = bounds.getY(); y < bounds.getBottom(); ++y)
+                for (int x = bounds.getX(); x < bounds.getRight(); ++x)
+                    if (const auto c = image.getPixelAt (x, y); std::abs (c.getRed() - ring.getRed()) + std::abs (c.getGreen() - ring.getGreen()) + std::abs (c.getBlue() - ring.getBlue()) <= 30)
+                        ++count;
+
+            return count;
+        };
+
+        // Cancel first, then Delete after a Tab: the focused one ringed all round, the other not
+        // at all.
+        for (const auto& [focused, other] : { std::pair ("Cancel", "Delete"), std::pair ("Delete", "Cancel") })
+        {
+            SCOPED_TRACE (focused);
+            const auto* button = buttonOf (*window, focused);
+            ASSERT_NE (button, nullptr);
+            EXPECT_TRUE (button->hasKeyboardFocus (false));
+            EXPECT_GE (ringPixels (focused), 2 * (button->getWidth() + button->getHeight()));
+            EXPECT_EQ (ringPixels (other), 0);
+            press (*window, tabKey);
+        }
+
+        press (*window, escapeKey);
+        ASSERT_TRUE (runMessagesUntil ([&window]
+            { return window == nullptr; }));
+    }
+
+    browser->setLookAndFeel (nullptr);
 }
 
 TEST_F (PresetBrowserTest, NamesAreLaidOutOnOneLineCutAfterTheirFirst200Characters)
