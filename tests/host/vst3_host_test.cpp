@@ -393,7 +393,7 @@ namespace
     // the view is attached.
     struct EditorOnScreen : private juce::ComponentListener
     {
-        explicit EditorOnScreen (juce::AudioPluginInstance& plugin, juce::Point<int> position = { 40, 40 }) :
+        explicit EditorOnScreen (juce::AudioPluginInstance& plugin) :
             editor (plugin.createEditorIfNeeded())
         {
             if (editor == nullptr)
@@ -405,7 +405,7 @@ namespace
                 { return false; },
                 150);
 
-            window.setBounds (editor->getBounds().withPosition (position));
+            window.setBounds (editor->getBounds().withPosition (40, 40));
             window.addAndMakeVisible (*editor);
             window.addToDesktop (0);
             window.setVisible (true);
@@ -571,8 +571,7 @@ TEST_F (Vst3HostTest, PresetBarShowsTheCurrentPresetAfterProgramChangesAndStateL
     juce::MemoryBlock stateAtFirstProgram;
     instance->getStateInformation (stateAtFirstProgram);
 
-    // Low on the screen, where the other tests' windows do not go; the preset bar is at the top.
-    EditorOnScreen shown (*instance, { 40, 800 });
+    EditorOnScreen shown (*instance);
     ASSERT_NE (shown.editor, nullptr);
     const auto bar = [&]
     { return grabWindowPixels (shown.window, presetBarArea); };
