@@ -1662,8 +1662,15 @@ TEST (EditorTest, MessageBoxesAndTheDeleteQuestionLieInsideTheWindowWithTheirWho
             setPlain (processor, "ui_size", uiSize);
             auto editor = std::make_unique<VelloranAudioProcessorEditor> (processor);
             editor->addToDesktop (0);
-            editor->setCentrePosition (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea.getCentre());
+
+            // Near a corner, far from the screen's centre, where JUCE puts a box that belongs to no
+            // window, a message among them: such a box lies inside the editor only because it was
+            // placed there.
+            const auto userArea = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
+            editor->setTopLeftPosition (userArea.getPosition() + juce::Point<int> (30, 30));
             editor->setVisible (true);
+            ASSERT_FALSE (editor->getScreenBounds().contains (userArea.getCentre()))
+                << "the display (" << userArea.toString() << ") is too small to place the editor away from its centre";
 
             std::vector<std::pair<juce::String, std::function<void()>>> openers;
             for (const auto& file : presets)
