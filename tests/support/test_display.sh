@@ -2,9 +2,10 @@
 # Runs one test program with the X display its tests are meant to have, chosen by
 # BRIMVALE_TEST_DISPLAY:
 #
-#   private  an X server of its own (Xvfb, 3840 x 2160), started for this run and stopped after
-#            it, so no other program's window can lie over the test's windows or vanish while the
-#            test asks about it, and no window of the test reaches anyone's desktop;
+#   private  an X server of its own (Xvfb, 3840 x 2160, see private_display.sh), started for
+#            this run and stopped after it, so no other program's window can lie over the test's
+#            windows or vanish while the test asks about it, and no window of the test reaches
+#            anyone's desktop;
 #   none     no display at all, so the test can open no window anywhere;
 #   unset    like none, but the tests are not told it was on purpose (listing the tests).
 #
@@ -58,34 +59,14 @@ trap 'exit 129' HUP
 trap 'exit 130' INT
 trap 'exit 143' TERM
 
-# -displayfd takes the first free display number and writes it once the server accepts clients.
-# Its output goes to a file, not to CTest's pipe, which would otherwise stay open while it runs.
-Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 3840x2160x24 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-
-# Polled, since how long the server takes depends on how busy the machine is.
-tries=0
-until [ -s "$work/display" ]; do
-    if ! kill -0 "$xvfb_pid" 2>/dev/null || [ $tries -ge 3000 ]; then
-        echo "test_display.sh: Xvfb did not start" >&2
-        cat "$work/xvfb.log" >&2
-        exit 2
-    fi
-    tries=$((tries + 1))
-    sleep 0.01
-done
-DISPLAY=":$(head -n 1 "$work/display")"
-export DISPLAY
+. "$(dirname "$0")/private_display.sh"
+if ! start_private_display 3840x2160 "$work"; then
+    echo "test_display.sh: no X server could be started" >&2
+    exit 2
+fi
 # Nothing more is read from there. Removed now, it is not left behind when CTest kills this script
 # at its time limit, which no trap sees (CTest kills the server with it).
 rm -rf "$work"
-
-# With no window manager on the server, JUCE stops at its first window unless these two atoms
-# exist on the root window.
-if ! xprop -root -f WM_STATE 32c -set WM_STATE 0 || ! xprop -root -f WM_PROTOCOLS 32c -set WM_PROTOCOLS 0; then
-    echo "test_display.sh: cannot set the window manager's atoms on $DISPLAY" >&2
-    exit 2
-fi
 
 # In the background, so a signal to this script is acted on at once rather than after the test.
 "$@" &
