@@ -383,7 +383,13 @@ shot light
 button_w=$((title_bar - title_bar / 8))
 xdotool mousemove --window "$win" $((win_w - border - button_w / 4 - button_w / 2)) $((border + title_bar / 2)) click 1
 exited() { ! kill -0 "$app_pid" 2>/dev/null; }
-if wait_for exited; then pass "the close button quits"; else fail "the program did not quit"; fi
+if wait_for exited; then
+    pass "the close button quits"
+else
+    # Stopped here, or the wait below would last until CTest's time limit.
+    fail "the program did not quit"
+    kill "$app_pid" 2>/dev/null
+fi
 wait "$app_pid" 2>/dev/null
 app_pid=
 if [ -s "$HOME/.config/Brimvale.settings" ]; then pass "settings file written"; else fail "no settings file in $HOME/.config"; fi
