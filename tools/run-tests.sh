@@ -7,21 +7,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=Release -DBRIMVALE_BUILD_TESTS=ON -DBRIMVALE_BUILD_BENCHMARKS=ON
 cmake --build "$root/build" -j "$(nproc)"
 
-# Tests that open windows need an X server; JUCE also wants a window manager's atoms on it.
-if [ -z "${DISPLAY:-}" ]; then
-    display=:97
-    Xvfb "$display" -noreset -screen 0 1920x1080x24 >/dev/null 2>&1 &
-    xvfb_pid=$!
-    trap 'kill "$xvfb_pid" 2>/dev/null || true' EXIT
-    export DISPLAY="$display"
-    for _ in 1 2 3 4 5 6 7 8 9 10; do
-        xprop -root >/dev/null 2>&1 && break
-        sleep 0.5
-    done
-    xprop -root -f WM_STATE 32c -set WM_STATE 0
-    xprop -root -f WM_PROTOCOLS 32c -set WM_PROTOCOLS 0
-fi
-
+# Each test that opens windows starts an X server of its own (tests/support/test_display.sh), and
+# the others run with none, so no X server is started here and no test uses the caller's DISPLAY.
 ctest --test-dir "$root/build" --output-on-failure -j "$(nproc)"
 
 # The engine's plain-array lanes, which machines without SSE2 run, held to the same bit-for-bit

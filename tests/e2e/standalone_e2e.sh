@@ -53,20 +53,12 @@ wait_for() {
     done
 }
 
-# --- A private X server (the first free display number), with the two atoms JUCE needs -------------
-: >"$work/display"
-Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 1920x1080x24 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-display_known() { [ -s "$work/display" ]; }
-if ! wait_for display_known; then
+# --- A private X server, with the two atoms JUCE needs ---------------------------------------------
+. "$(dirname "$0")/../support/private_display.sh"
+if ! start_private_display 1920x1080 "$work"; then
     echo "FAIL: Xvfb did not start"
-    cat "$work/xvfb.log"
     exit 1
 fi
-export DISPLAY=":$(head -n1 "$work/display")"
-wait_for xprop -root >/dev/null 2>&1 || { echo "FAIL: no answer from $DISPLAY"; exit 1; }
-xprop -root -f WM_STATE 32c -set WM_STATE 0
-xprop -root -f WM_PROTOCOLS 32c -set WM_PROTOCOLS 0
 
 # The program keeps its settings in ~/.config/Brimvale.settings; this home is private to the test.
 export HOME="$work/home"
@@ -391,7 +383,13 @@ shot light
 button_w=$((title_bar - title_bar / 8))
 xdotool mousemove --window "$win" $((win_w - border - button_w / 4 - button_w / 2)) $((border + title_bar / 2)) click 1
 exited() { ! kill -0 "$app_pid" 2>/dev/null; }
-if wait_for exited; then pass "the close button quits"; else fail "the program did not quit"; fi
+if wait_for exited; then
+    pass "the close button quits"
+else
+    # Stopped here, or the wait below would last until CTest's time limit.
+    fail "the program did not quit"
+    kill "$app_pid" 2>/dev/null
+fi
 wait "$app_pid" 2>/dev/null
 app_pid=
 if [ -s "$HOME/.config/Brimvale.settings" ]; then pass "settings file written"; else fail "no settings file in $HOME/.config"; fi

@@ -1,4 +1,5 @@
 #include "editor/editor_look_and_feel.h"
+#include "tests/support/test_display.h"
 #include "tests/support/wait_for.h"
 
 #include <gtest/gtest.h>
@@ -7,8 +8,6 @@
 
 namespace
 {
-    bool hasDisplay() { return juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr; }
-
     int distance (juce::Colour a, juce::Colour b)
     {
         return std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen()) + std::abs (a.getBlue() - b.getBlue());
@@ -99,11 +98,10 @@ TEST (EditorLookAndFeelTest, MenusWindowsAndButtonsTakeEachThemesPaletteAndStayL
     }
 }
 
-// Opens a real window, so it needs an X display (tools/run-tests.sh provides one).
+// Opens a real window, so it is one of the windowed tests (tests/CMakeLists.txt).
 TEST (EditorLookAndFeelTest, AnOpenWindowRepaintsInANewThemeAndOutlivesTheLook)
 {
-    if (! hasDisplay())
-        GTEST_SKIP() << "no display";
+    BRIMVALE_SKIP_WITHOUT_DISPLAY ("no display");
 
     SkinSet skin;
     auto look = std::make_unique<quarrow::EditorLookAndFeel>();
@@ -137,11 +135,10 @@ TEST (EditorLookAndFeelTest, AnOpenWindowRepaintsInANewThemeAndOutlivesTheLook)
     window.reset();
 }
 
-// Opens a real window, so it needs an X display (tools/run-tests.sh provides one).
+// Opens a real window, so it is one of the windowed tests (tests/CMakeLists.txt).
 TEST (EditorLookAndFeelTest, AMessageBoxsReturnPressesItsOk)
 {
-    if (! hasDisplay())
-        GTEST_SKIP() << "no display";
+    BRIMVALE_SKIP_WITHOUT_DISPLAY ("no display");
 
     SkinSet skin;
     quarrow::EditorLookAndFeel look;

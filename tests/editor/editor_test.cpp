@@ -4,6 +4,7 @@
 #include "editor/settings_menu.h"
 #include "tests/editor/link_recorder.h"
 #include "tests/support/background_audio.h"
+#include "tests/support/test_display.h"
 #include "tests/support/wait_for.h"
 
 #include <gtest/gtest.h>
@@ -1104,11 +1105,10 @@ TEST (EditorTest, TickRepaintsThePresetBarWhenTheCurrentPresetChangesElsewhere)
     clearPresetFolders();
 }
 
-// Opens real menus and windows, so it needs an X display (tools/run-tests.sh provides one).
+// Opens real menus and windows, so it is one of the windowed tests (tests/CMakeLists.txt).
 TEST (EditorTest, WhatAClosedMenuOrWindowCoveredIsRepainted)
 {
-    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
-        GTEST_SKIP() << "menus and windows need a display";
+    BRIMVALE_SKIP_WITHOUT_DISPLAY ("menus and windows need a display");
 
     const auto pressReturn = [] (juce::Component& window)
     { static_cast<juce::Component&> (window).keyPressed (juce::KeyPress (juce::KeyPress::returnKey)); };
@@ -1421,8 +1421,7 @@ TEST (EditorTest, ReadoutsFitTheirBoxesAtEverySize)
 
 TEST (EditorTest, DownKeyOpensThePresetMenu)
 {
-    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
-        GTEST_SKIP() << "a popup menu needs a display";
+    BRIMVALE_SKIP_WITHOUT_DISPLAY ("a popup menu needs a display");
 
     EditorFixture f (0);
     auto& e = *f.editor;
@@ -1461,11 +1460,10 @@ TEST (EditorTest, MenusAndWindowsOpenedFromAnyChildTakeTheEditorsTheme)
     }
 }
 
-// Opens real menus and windows, so it needs an X display (tools/run-tests.sh provides one).
+// Opens real menus and windows, so it is one of the windowed tests (tests/CMakeLists.txt).
 TEST (EditorTest, MenusAndWindowsWearTheThemeAndTheEditorClosesSafelyUnderThem)
 {
-    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
-        GTEST_SKIP() << "menus and windows need a display";
+    BRIMVALE_SKIP_WITHOUT_DISPLAY ("menus and windows need a display");
 
     struct Case
     {
@@ -1564,7 +1562,7 @@ TEST (EditorTest, ALinkNoProgramCouldOpenSaysWhereItLeads)
     f.paintSurface();
 
     // The help windows' buttons answer through a real window, which needs a display.
-    const auto hasDisplay = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
+    const auto hasDisplay = test_display::availableForSomeCases();
     const auto clickInWindow = [&e] (void (VelloranAudioProcessorEditor::*show)(), juce::String button)
     {
         return [&e, show, button]
@@ -1619,11 +1617,10 @@ TEST (EditorTest, ALinkNoProgramCouldOpenSaysWhereItLeads)
     }
 }
 
-// Opens real windows, so it needs an X display (tools/run-tests.sh provides one).
+// Opens real windows, so it is one of the windowed tests (tests/CMakeLists.txt).
 TEST (EditorTest, MessageBoxesAndTheDeleteQuestionLieInsideTheWindowWithTheirWholeText)
 {
-    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
-        GTEST_SKIP() << "windows need a display";
+    BRIMVALE_SKIP_WITHOUT_DISPLAY ("windows need a display");
 
     // What the window's text takes when laid out as the window lays it out.
     struct LayoutRecorder : quarrow::EditorLookAndFeel
@@ -1665,8 +1662,15 @@ TEST (EditorTest, MessageBoxesAndTheDeleteQuestionLieInsideTheWindowWithTheirWho
             setPlain (processor, "ui_size", uiSize);
             auto editor = std::make_unique<VelloranAudioProcessorEditor> (processor);
             editor->addToDesktop (0);
-            editor->setCentrePosition (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea.getCentre());
+
+            // Near a corner, far from the screen's centre, where JUCE puts a box that belongs to no
+            // window, a message among them: such a box lies inside the editor only because it was
+            // placed there.
+            const auto userArea = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
+            editor->setTopLeftPosition (userArea.getPosition() + juce::Point<int> (30, 30));
             editor->setVisible (true);
+            ASSERT_FALSE (editor->getScreenBounds().contains (userArea.getCentre()))
+                << "the display (" << userArea.toString() << ") is too small to place the editor away from its centre";
 
             std::vector<std::pair<juce::String, std::function<void()>>> openers;
             for (const auto& file : presets)

@@ -1,6 +1,7 @@
 #include "editor/deployment.h"
 #include "editor/help_windows.h"
 #include "link_recorder.h"
+#include "tests/support/test_display.h"
 #include "tests/support/wait_for.h"
 
 #include <gtest/gtest.h>
@@ -17,8 +18,6 @@ namespace
                 + (button.shortcut.isValid() ? " key " + juce::String (button.shortcut.getKeyCode()) : juce::String()));
         return rows;
     }
-
-    bool hasDisplay() { return juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr; }
 
     juce::AlertWindow* currentModalAlert()
     {
@@ -149,11 +148,10 @@ TEST (HelpWindowsTest, ResultHandlersOpenOnlyTheirOwnLinks)
     EXPECT_NE (juce::String (deployment::productPage), juce::String (deployment::manualPage));
 }
 
-// Opens real windows, so it needs an X display (tools/run-tests.sh provides one).
+// Opens real windows, so it is one of the windowed tests (tests/CMakeLists.txt).
 TEST (HelpWindowsTest, WindowsOpenWithoutBlockingAndTheirKeysAndButtonsActAsLabelled)
 {
-    if (! hasDisplay())
-        GTEST_SKIP() << "no display";
+    BRIMVALE_SKIP_WITHOUT_DISPLAY ("no display");
 
     struct Case
     {

@@ -2,6 +2,7 @@
 #include "editor/juce_compat.h"
 #include "editor/preset_browser.h"
 #include "tests/support/byte_named_files.h"
+#include "tests/support/test_display.h"
 #include "tests/support/wait_for.h"
 #include "tests/editor/recording_renderer.h"
 #include "tests/editor/widget_paint.h"
@@ -49,8 +50,6 @@ namespace
 
         return nullptr;
     }
-
-    bool hasDisplay() { return juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr; }
 
     juce::AlertWindow* openWindow()
     {
@@ -394,11 +393,10 @@ TEST_F (PresetBrowserTest, DeletingAsksFirstAndOnlyDeleteDeletesTheFileItAskedAb
     EXPECT_TRUE (questions.isEmpty());
 }
 
-// Opens the real question window, so it needs a display.
+// Opens the real question window, so it is one of the windowed tests (tests/CMakeLists.txt).
 TEST_F (PresetBrowserTest, TheQuestionsReturnDeletesOnlyOnceTabHasMovedTheFocusToDelete)
 {
-    if (! hasDisplay())
-        GTEST_SKIP() << "the question needs a display";
+    BRIMVALE_SKIP_WITHOUT_DISPLAY ("the question needs a display");
 
     // The bar's own question, its answers recorded on their way to the delete flow.
     std::vector<bool> answers;
@@ -483,11 +481,10 @@ TEST_F (PresetBrowserTest, TheQuestionsReturnDeletesOnlyOnceTabHasMovedTheFocusT
     }
 }
 
-// Opens the real question window, so it needs a display.
+// Opens the real question window, so it is one of the windowed tests (tests/CMakeLists.txt).
 TEST_F (PresetBrowserTest, TheQuestionRingsTheFocusedButtonInBothThemes)
 {
-    if (! hasDisplay())
-        GTEST_SKIP() << "the question needs a display";
+    BRIMVALE_SKIP_WITHOUT_DISPLAY ("the question needs a display");
 
     SkinSet skins;
     quarrow::EditorLookAndFeel look;

@@ -6,6 +6,7 @@
 
 #include "support/background_audio.h"
 #include "support/signal_checks.h"
+#include "support/test_display.h"
 #include "support/wait_for.h"
 #include "window_pixels.h"
 
@@ -381,8 +382,6 @@ namespace
         return -1;
     }
 
-    bool hasDisplay() { return juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr; }
-
     bool hasSize (const juce::Component& editor, int width, int height) { return editor.getWidth() == width && editor.getHeight() == height; }
 
     juce::String sizeOf (const juce::Component& editor) { return juce::String (editor.getWidth()) + " x " + juce::String (editor.getHeight()); }
@@ -394,7 +393,7 @@ namespace
     // the view is attached.
     struct EditorOnScreen : private juce::ComponentListener
     {
-        explicit EditorOnScreen (juce::AudioPluginInstance& plugin, juce::Point<int> position = { 40, 40 }) :
+        explicit EditorOnScreen (juce::AudioPluginInstance& plugin) :
             editor (plugin.createEditorIfNeeded())
         {
             if (editor == nullptr)
@@ -406,7 +405,7 @@ namespace
                 { return false; },
                 150);
 
-            window.setBounds (editor->getBounds().withPosition (position));
+            window.setBounds (editor->getBounds().withPosition (40, 40));
             window.addAndMakeVisible (*editor);
             window.addToDesktop (0);
             window.setVisible (true);
@@ -479,8 +478,7 @@ namespace
 
 TEST_F (Vst3HostTest, EditorOpensOnTheDesktopAtItsSizeInBothThemesAtEverySize)
 {
-    if (! hasDisplay())
-        GTEST_SKIP() << "the editor needs a display";
+    BRIMVALE_SKIP_WITHOUT_DISPLAY ("the editor needs a display");
 
     struct Case
     {
@@ -531,8 +529,7 @@ TEST_F (Vst3HostTest, EditorOpensOnTheDesktopAtItsSizeInBothThemesAtEverySize)
 
 TEST_F (Vst3HostTest, OpenEditorFollowsHostChangesOfSizeAndTheme)
 {
-    if (! hasDisplay())
-        GTEST_SKIP() << "the editor needs a display";
+    BRIMVALE_SKIP_WITHOUT_DISPLAY ("the editor needs a display");
 
     const auto uiSize = parameterIndex (*instance, "UI Size");
     const auto theme = parameterIndex (*instance, "Theme");
@@ -562,8 +559,7 @@ TEST_F (Vst3HostTest, OpenEditorFollowsHostChangesOfSizeAndTheme)
 
 TEST_F (Vst3HostTest, PresetBarShowsTheCurrentPresetAfterProgramChangesAndStateLoads)
 {
-    if (! hasDisplay())
-        GTEST_SKIP() << "the editor needs a display";
+    BRIMVALE_SKIP_WITHOUT_DISPLAY ("the editor needs a display");
 
     const auto program = parameterIndex (*instance, "Program");
     const auto theme = parameterIndex (*instance, "Theme");
@@ -575,8 +571,7 @@ TEST_F (Vst3HostTest, PresetBarShowsTheCurrentPresetAfterProgramChangesAndStateL
     juce::MemoryBlock stateAtFirstProgram;
     instance->getStateInformation (stateAtFirstProgram);
 
-    // Low on the screen, where the other tests' windows do not go; the preset bar is at the top.
-    EditorOnScreen shown (*instance, { 40, 800 });
+    EditorOnScreen shown (*instance);
     ASSERT_NE (shown.editor, nullptr);
     const auto bar = [&]
     { return grabWindowPixels (shown.window, presetBarArea); };

@@ -25,8 +25,9 @@ namespace
         return (int) (((pixel & mask) >> shift) * 255 / (mask >> shift));
     }
 
-    // Other tests' windows come and go while this looks at them: a window gone by the time it is
-    // asked about is an error to be ignored here, not a reason for Xlib to end the process.
+    // The test's windows, and the plug-in's on a connection of its own, come and go while this
+    // looks at them: a window gone by the time it is asked about is an error to be ignored here,
+    // not a reason for Xlib to end the process.
     struct IgnoringXErrors
     {
         IgnoringXErrors()
@@ -45,8 +46,9 @@ namespace
         XErrorHandler previous = nullptr;
     };
 
-    // Whether a window stacked above the top-level window lies over the area (in root
-    // coordinates). Without a window manager every desktop window is a child of the root.
+    // Whether a window stacked above the top-level window, a menu or box the test opened, lies
+    // over the area (in root coordinates). Without a window manager every desktop window is a
+    // child of the root.
     bool coveredByAnotherWindow (::Window topLevel, juce::Rectangle<int> area)
     {
         ::Window root = 0, parent = 0, *children = nullptr;
