@@ -4,6 +4,7 @@
 #include "tests/support/nested_xml.h"
 #include "tests/support/test_home.h"
 #include "tests/support/unprivileged_user.h"
+#include "tests/support/utf16_text.h"
 
 #include <gtest/gtest.h>
 
@@ -178,31 +179,6 @@ namespace
         for (auto* parameter : processor.getParameters())
             values.push_back (parameter->getValue());
         return values;
-    }
-
-    // The text as UTF-16 bytes behind their byte-order mark.
-    std::string utf16 (const juce::String& text, bool bigEndian)
-    {
-        std::string bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
-        const auto unit = [&] (juce::uint32 u)
-        {
-            const auto high = (char) ((u >> 8) & 0xff), low = (char) (u & 0xff);
-            bytes += bigEndian ? high : low;
-            bytes += bigEndian ? low : high;
-        };
-
-        for (auto c : text)
-        {
-            const auto code = (juce::uint32) c;
-            if (code < 0x10000)
-                unit (code);
-            else
-            {
-                unit (0xd800 + ((code - 0x10000) >> 10));
-                unit (0xdc00 + ((code - 0x10000) & 0x3ff));
-            }
-        }
-        return bytes;
     }
 
     // A preset that sets Memory, with elements nested the given number of levels below its

@@ -4,6 +4,7 @@
 #include "tests/support/nested_xml.h"
 #include "tests/support/state_block.h"
 #include "tests/support/test_home.h"
+#include "tests/support/utf16_text.h"
 
 #include <gtest/gtest.h>
 
@@ -384,28 +385,7 @@ namespace
         if (encoding == "utf-8 bom")
             return "\xEF\xBB\xBF" + text.toStdString();
 
-        const auto bigEndian = encoding == "utf-16be";
-        std::string bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
-        const auto unit = [&] (juce::uint32 u)
-        {
-            const auto high = (char) ((u >> 8) & 0xff), low = (char) (u & 0xff);
-            bytes += bigEndian ? high : low;
-            bytes += bigEndian ? low : high;
-        };
-
-        for (auto c : text)
-        {
-            const auto code = (juce::uint32) c;
-            if (code < 0x10000)
-                unit (code);
-            else
-            {
-                unit (0xd800 + ((code - 0x10000) >> 10));
-                unit (0xdc00 + ((code - 0x10000) & 0x3ff));
-            }
-        }
-
-        return bytes;
+        return utf16 (text, encoding == "utf-16be");
     }
 
     std::unique_ptr<juce::XmlElement> rootStartIn (const std::string& bytes, size_t count)
