@@ -149,7 +149,7 @@ std::optional<juce::String> decodeDocumentBeginning (const void* data, size_t si
     // Back to the lead byte of the last character, which is left out when it needs more bytes
     // than are there. A text that is not UTF-8 stays refused.
     auto lead = size;
-    while (lead > 0 && size - lead < 4 && (bytes[lead - 1] & 0xc0) == 0x80)
+    while (lead > 0 && size - lead < 3 && (bytes[lead - 1] & 0xc0) == 0x80)
         --lead;
 
     if (lead > 0 && bytes[lead - 1] >= 0xc0)
