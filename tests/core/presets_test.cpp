@@ -653,9 +653,10 @@ TEST_F (UserPresetTest, ASaveNeverReplacesAFileHoldingAnotherPreset)
     // Entries that are not preset files: a folder, and a link to a folder outside.
     const juce::String aFolder ("\x01folder"), aLinkToAFolder ("\x01link");
 
-    // A preset of the given name, of at least the given size: whatever a start tag's part read on
-    // its own holds, the preset is in the whole file. Its root's start tag runs that long too
-    // when asked, so that the name is past its beginning, or it is damaged at its very end.
+    // A preset of the given name padded with the given number of bytes: in a comment after its
+    // root's start tag, so that the file runs past the part of it a save reads first, or in an
+    // attribute before its name, so that the name itself lies past that part. A damaged one lacks
+    // its very last character.
     const auto largePreset = [&presetText] (const juce::String& name, int size, bool longStartTag, bool damaged)
     {
         auto text = presetText (name);
@@ -760,7 +761,7 @@ TEST_F (UserPresetTest, ASaveNeverReplacesAFileHoldingAnotherPreset)
             { { "Tape Grief User.vlpreset", largePreset ("Tape Grief User", 100000, true, false) } },
             factory,
             "Tape Grief User.vlpreset" },
-        { "files of its name too large to check whole within one save, before one that is whole",
+        { "damaged files of its name using up what one save checks whole, before a whole one",
             { { "Tape Grief User.vlpreset", largePreset ("Tape Grief User", 1000000, false, true) },
                 { "Tape Grief User 2.vlpreset", largePreset ("Tape Grief User", 1000000, false, true) },
                 { "Tape Grief User 3.vlpreset", largePreset ("Tape Grief User", 200000, false, false) } },

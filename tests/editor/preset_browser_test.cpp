@@ -68,8 +68,8 @@ namespace
     // Input as a window's peer delivers it from the windowing system: a key goes to the focused
     // component and up through its parents (Tab moves the focus when nothing takes it), a click
     // to whatever lies under the pointer. Input reaches only the window that holds the display's
-    // focus, and JUCE moves the focus only within such a window; another test's window on the
-    // same display may have taken it meanwhile.
+    // focus, and JUCE moves the focus only within such a window, so the window takes that focus
+    // first.
     void press (juce::Component& window, const juce::KeyPress& key)
     {
         window.getPeer()->grabFocus();
