@@ -24,6 +24,8 @@ namespace
 
         ~TemporaryHome()
         {
+            folder.getFile().deleteRecursively();
+
             if (hadHome)
                 setenv ("HOME", oldHome.c_str(), 1);
             else
@@ -45,11 +47,11 @@ namespace
     };
 
     // A preset file of the largest size read (1 MiB) holding the given name. The slowest shape
-    // nests elements as deep as a document may go, then holds CDATA sections up to the size.
-    // Whole, the first three are presets the loader takes; a damaged one lacks its last closing
-    // tag, which a reader sees only at the very end. The root's start tag of the last runs past
-    // any part of a file read on its own, and the loader refuses its references for the time
-    // they would take.
+    // nests elements as deep as a document may go, then holds CDATA sections up to the size. The
+    // plain and the slowest are presets the loader takes; the damaged one lacks its last closing
+    // tag, which a reader sees only at the very end. The long root's start tag runs past any part
+    // of a file read on its own, and the loader refuses its references for the time they would
+    // take.
     std::string presetFileOfLargestSize (Shape shape, const juce::String& presetName)
     {
         constexpr size_t size = 1 << 20;
